@@ -28,3 +28,14 @@ HWND WINAPI SetCapture(HWND) { return nullptr; }
 BOOL WINAPI ReleaseCapture() { return FALSE; }
 HMODULE WINAPI GetModuleHandleA(LPCSTR) { return nullptr; }
 }
+
+#include <vok_platform.h>
+
+extern "C" {
+BOOL VokPlatform_ShouldFail(const char*) { return FALSE; }
+void VokPlatform_GetDisplaySize(UINT* width, UINT* height) {
+  if (width) *width = 1920;
+  if (height) *height = 1080;
+}
+BOOL VokPlatform_PresentToClient(HWND, int, int, int, int, const uint32_t*, int) { return FALSE; }
+}
