@@ -68,13 +68,12 @@ class CSampleApp : public CD3DBase {
   // Pose composition and drawing.
   bool DrawCharacter(VokObject* object);
   bool DrawCharacterTinted(VokObject* object, const double ambientTint[4], const double diffuseTint[4]);
-  void DrawPart(PartMesh* entry, double ambientR, double ambientG, double ambientB, double ambientA,
-                double diffuseR, double diffuseG, double diffuseB, double diffuseA, double keyScaleX,
-                double keyScaleY, double keyScaleZ, double keyTranslationX, double keyTranslationY,
-                double keyTranslationZ, int keyRotationX, int keyRotationY, int keyRotationZ,
-                double objectScaleX, double objectScaleY, double objectScaleZ, double objectPositionX,
-                double objectPositionY, double objectPositionZ, int objectRotationX, int objectRotationY,
-                int objectRotationZ);
+  void DrawPart(PartMesh* entry, double ambientR, double ambientG, double ambientB, double ambientA, double diffuseR,
+                double diffuseG, double diffuseB, double diffuseA, double keyScaleX, double keyScaleY, double keyScaleZ,
+                double keyTranslationX, double keyTranslationY, double keyTranslationZ, int keyRotationX,
+                int keyRotationY, int keyRotationZ, double objectScaleX, double objectScaleY, double objectScaleZ,
+                double objectPositionX, double objectPositionY, double objectPositionZ, int objectRotationX,
+                int objectRotationY, int objectRotationZ);
   void SetPartWorld(float keyScaleX, float keyScaleY, float keyScaleZ, float keyRotationX, float keyRotationY,
                     float keyRotationZ, float keyTranslationX, float keyTranslationY, float keyTranslationZ,
                     float objectScaleX, float objectScaleY, float objectScaleZ, float objectRotationX,

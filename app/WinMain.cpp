@@ -38,8 +38,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
   AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, TRUE, 0);
 
   mainWindow = CreateWindowExA(0, kClassName, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                               rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, hInstance,
-                               nullptr);
+                               rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, hInstance, nullptr);
   // No window, nothing to show or to run in: end as for a failed class.
   if (!mainWindow) return 0;
 

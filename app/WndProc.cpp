@@ -39,15 +39,32 @@ void HandleKey(HWND hwnd, WPARAM key) {
       theObject.scale.y += kScaleStep;
       theObject.scale.z += kScaleStep;
       break;
-    case VK_LEFT: theObject.position.x += kMoveStep; break;
-    case VK_UP: theObject.position.z -= kMoveStep; break;
-    case VK_RIGHT: theObject.position.x -= kMoveStep; break;
-    case VK_DOWN: theObject.position.z += kMoveStep; break;
-    case VK_INSERT: theObject.rotation.y += kTurnStep; break;
-    case VK_DELETE: theObject.rotation.y -= kTurnStep; break;
-    case VK_F2: theApp.UnloadCharacter(&theObject); break;
-    case VK_F3: theApp.LoadCharacter(&theObject, VOK_CHARACTER_FILE, ""); break;
-    default: break;
+    case VK_LEFT:
+      theObject.position.x += kMoveStep;
+      break;
+    case VK_UP:
+      theObject.position.z -= kMoveStep;
+      break;
+    case VK_RIGHT:
+      theObject.position.x -= kMoveStep;
+      break;
+    case VK_DOWN:
+      theObject.position.z += kMoveStep;
+      break;
+    case VK_INSERT:
+      theObject.rotation.y += kTurnStep;
+      break;
+    case VK_DELETE:
+      theObject.rotation.y -= kTurnStep;
+      break;
+    case VK_F2:
+      theApp.UnloadCharacter(&theObject);
+      break;
+    case VK_F3:
+      theApp.LoadCharacter(&theObject, VOK_CHARACTER_FILE, "");
+      break;
+    default:
+      break;
   }
 }
 

@@ -36,7 +36,7 @@ bool CSampleApp::DrawCharacterTinted(VokObject* object, const double ambientTint
   for (int k = 0; k < frame.keyCount; ++k) {
     const VokKey& key = frame.keys[k];
     if (key.part < 0 || key.part >= object->partCount) continue;
-    DrawPart(&object->partMeshes[key.part],                                    //
+    DrawPart(&object->partMeshes[key.part],                                               //
              ambientTint[0] + key.ambientOffset.r, ambientTint[1] + key.ambientOffset.g,  //
              ambientTint[2] + key.ambientOffset.b, ambientTint[3] + key.ambientOffset.a,  //
              diffuseTint[0] + key.diffuseOffset.r, diffuseTint[1] + key.diffuseOffset.g,  //
@@ -68,13 +68,13 @@ void CSampleApp::DrawPart(PartMesh* entry, double ambientR, double ambientG, dou
     return;
   }
 
-  SetPartWorld(F(keyScaleX), F(keyScaleY), F(keyScaleZ),                                          //
-               static_cast<float>(keyRotationX), static_cast<float>(keyRotationY),                //
-               static_cast<float>(keyRotationZ),                                                  //
-               F(keyTranslationX), F(keyTranslationY), F(keyTranslationZ),                        //
-               F(objectScaleX), F(objectScaleY), F(objectScaleZ),                                 //
-               static_cast<float>(objectRotationX), static_cast<float>(objectRotationY),          //
-               static_cast<float>(objectRotationZ),                                               //
+  SetPartWorld(F(keyScaleX), F(keyScaleY), F(keyScaleZ),                                  //
+               static_cast<float>(keyRotationX), static_cast<float>(keyRotationY),        //
+               static_cast<float>(keyRotationZ),                                          //
+               F(keyTranslationX), F(keyTranslationY), F(keyTranslationZ),                //
+               F(objectScaleX), F(objectScaleY), F(objectScaleZ),                         //
+               static_cast<float>(objectRotationX), static_cast<float>(objectRotationY),  //
+               static_cast<float>(objectRotationZ),                                       //
                F(objectPositionX), F(objectPositionY), F(objectPositionZ));
 
   const float aR = F(ambientR), aG = F(ambientG), aB = F(ambientB), aA = F(ambientA);
@@ -91,11 +91,11 @@ void CSampleApp::DrawPart(PartMesh* entry, double ambientR, double ambientG, dou
   device->SetTexture(0, nullptr);
 }
 
-void CSampleApp::SetPartWorld(float keyScaleX, float keyScaleY, float keyScaleZ, float keyRotationX,
-                              float keyRotationY, float keyRotationZ, float keyTranslationX, float keyTranslationY,
-                              float keyTranslationZ, float objectScaleX, float objectScaleY, float objectScaleZ,
-                              float objectRotationX, float objectRotationY, float objectRotationZ,
-                              float objectPositionX, float objectPositionY, float objectPositionZ) {
+void CSampleApp::SetPartWorld(float keyScaleX, float keyScaleY, float keyScaleZ, float keyRotationX, float keyRotationY,
+                              float keyRotationZ, float keyTranslationX, float keyTranslationY, float keyTranslationZ,
+                              float objectScaleX, float objectScaleY, float objectScaleZ, float objectRotationX,
+                              float objectRotationY, float objectRotationZ, float objectPositionX,
+                              float objectPositionY, float objectPositionZ) {
   // M = key scale x key rotation (X, Y, Z) x key translation x object scale
   // x object rotation (X, Y, Z) x object position; factors that would be
   // identities are skipped.

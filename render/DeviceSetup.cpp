@@ -29,8 +29,8 @@ int CSampleApp::InitD3D(HWND window) {
     if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                  &presentParams, &device))) {
       kind = 2;
-      if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, window,
-                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &presentParams, &device))) {
+      if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                   &presentParams, &device))) {
         device = nullptr;
         d3d->Release();
         d3d = nullptr;

@@ -60,10 +60,17 @@ bool CSampleApp::SetupSceneState(BYTE cullFlag, BYTE handFlag, BYTE thirdFlag) {
   device->SetTransform(D3DTS_PROJECTION, &projection);
 
   switch (cullMode) {
-    case 0: device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE); break;
-    case 1: device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW); break;
-    case 2: device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW); break;
-    default: break;  // any other value leaves the device's cull mode alone
+    case 0:
+      device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      break;
+    case 1:
+      device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+      break;
+    case 2:
+      device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      break;
+    default:
+      break;  // any other value leaves the device's cull mode alone
   }
 
   device->SetRenderState(D3DRS_LIGHTING, TRUE);

@@ -146,7 +146,13 @@ TEST_F(PoseFixture, WorldChainComposesKeyThenObject) {
     D3DXVECTOR3 in, out;
   } cases[] = {
       {"key turn about y", {0, 90, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, -1}},
-      {"object turn moves the key translation", {0, 0, 0}, {10, 0, 0}, {1, 1, 1}, {0, 90, 0}, {0, 0, 5}, {0, 0, 0},
+      {"object turn moves the key translation",
+       {0, 0, 0},
+       {10, 0, 0},
+       {1, 1, 1},
+       {0, 90, 0},
+       {0, 0, 5},
+       {0, 0, 0},
        {0, 0, -5}},
       {"object scale about the origin", {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, {0, 0, 0}, {0, 0, 0}, {1, 2, 3}, {2, 4, 6}},
       {"x before y", {90, 90, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}},
