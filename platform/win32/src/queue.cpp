@@ -177,8 +177,12 @@ BOOL WINAPI WaitMessage(void) {
   for (;;) {
     MSG m;
     if (Peek(&m, nullptr, 0, 0, false)) return TRUE;
-    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : NextTimerDue(), display.NextDeadline());
+    int64_t timer = NextTimerDue();
+    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : timer, display.NextDeadline());
     if (next == INT64_MAX && display.Headless()) {
+      // While a message box is up its timers wait; headless, nothing else
+      // will come.
+      if (timer != INT64_MAX) return FALSE;
       if (p.idleFallbacks >= 2) return FALSE;
       NothingToWaitFor();
       continue;
