@@ -119,9 +119,19 @@ DAZIVE_API int Vok_Func_Load(VokObject* object, const char* path, const char* se
 // initialised or an already deleted record.
 DAZIVE_API void Vok_Func_Delete(VokObject* object);
 
-// The text of the last failure of Vok_Func_Load, with file, line and column;
-// empty after a success. Not used by the viewer.
+// The text of the last failure of Vok_Func_Load on the calling thread, as
+// "file:line:column: message" (or "file: message" for a problem of the whole
+// file); empty after a success. Not used by the viewer.
 DAZIVE_API const char* Vok_Func_GetLastError(void);
+
+// Every problem the last Vok_Func_Load on the calling thread found, in file
+// order, up to 20: a load goes on past a faulty line to report more. Problem
+// 0 is the last error. Vok_Func_GetProblem gives null and
+// Vok_Func_GetProblemCode VOK_OK for an index outside 0 to count - 1. Not
+// used by the viewer; vokcheck lists them.
+DAZIVE_API int Vok_Func_GetProblemCount(void);
+DAZIVE_API const char* Vok_Func_GetProblem(int index);
+DAZIVE_API int Vok_Func_GetProblemCode(int index);
 
 // Failure codes of Vok_Func_Load.
 enum {

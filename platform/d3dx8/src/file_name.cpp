@@ -1,0 +1,134 @@
+// Windows paths in code page 932 on a UTF-8 file system.
+#include "file_name.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace vok::d3dx {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// ASCII letters fold; other bytes (the UTF-8 of Japanese names) compare as they are.
+bool SameNameNoCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+}  // namespace
+
+bool Cp932ToUtf8(const char* text, std::string* out) {
+  out->clear();
+  const size_t length = std::strlen(text);
+  if (length == 0) return true;
+  bool ascii = true;
+  for (size_t i = 0; i < length && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+  if (ascii) {
+    out->assign(text, length);
+    return true;
+  }
+  iconv_t cd = ::iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string result(length * 3 + 4, '\0');
+  char* in = const_cast<char*>(text);
+  size_t inLeft = length;
+  char* o = result.data();
+  size_t outLeft = result.size();
+  const size_t rc = ::iconv(cd, &in, &inLeft, &o, &outLeft);
+  ::iconv_close(cd);
+  if (rc == static_cast<size_t>(-1) || inLeft != 0) return false;
+  result.resize(result.size() - outLeft);
+  *out = std::move(result);
+  return true;
+}
+
+bool ResolveWindowsPath(const char* cp932Path, std::string* out) {
+  std::string utf8;
+  if (!cp932Path || !Cp932ToUtf8(cp932Path, &utf8) || utf8.empty()) return false;
+  // After conversion a backslash byte is always a separator (a CP932 trail
+  // byte 0x5C has become part of a multi-byte character).
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : utf8) {
+    if (c == '\\' || c == '/') {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  if (parts.empty()) return false;
+  const bool absolute = utf8[0] == '\\' || utf8[0] == '/';
+  std::string path = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const std::string folder = path.empty() ? "." : path;
+    std::string candidate = path + part;
+    if (part != "." && part != ".." && !Exists(candidate)) {
+      DIR* dir = ::opendir(folder.c_str());
+      if (!dir) return false;
+      bool found = false;
+      while (dirent* e = ::readdir(dir)) {
+        if (SameNameNoCase(e->d_name, part)) {
+          candidate = path + e->d_name;
+          found = true;
+          break;
+        }
+      }
+      ::closedir(dir);
+      if (!found) return false;
+    }
+    path = candidate;
+    if (i + 1 < parts.size()) path += '/';
+  }
+  *out = path;
+  return true;
+}
+
+HRESULT ReadWindowsFile(const char* cp932Path, HRESULT missing, FileBytes* out) {
+  std::string path;
+  if (!ResolveWindowsPath(cp932Path, &path)) return missing;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return missing;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return missing;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size ? size : 1]);
+  if (!data) {
+    ::close(fd);
+    return E_OUTOFMEMORY;
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, data.get() + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (done != size) return E_FAIL;
+  out->data = std::move(data);
+  out->size = size;
+  return S_OK;
+}
+
+}  // namespace vok::d3dx

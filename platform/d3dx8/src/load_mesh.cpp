@@ -1,0 +1,118 @@
+// D3DXLoadMeshFromX: reads the file, merges its meshes and puts the result
+// on the device as one ID3DXMesh with its material buffer.
+#include <cstring>
+
+#include "file_name.h"
+#include "mesh.h"
+#include "x_errors.h"
+#include "xfile.h"
+
+namespace vok::d3dx {
+namespace {
+
+HRESULT MakeMaterialBuffer(const std::vector<XMaterial>& materials, ID3DXBuffer** out) {
+  size_t bytes = materials.size() * sizeof(D3DXMATERIAL);
+  for (const XMaterial& m : materials)
+    if (m.hasTexture) bytes += m.texture.size() + 1;
+  if (bytes > 0xFFFFFFFFu) return E_OUTOFMEMORY;
+  ID3DXBuffer* buffer = nullptr;
+  HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), &buffer);
+  if (FAILED(hr)) return hr;
+  auto* base = static_cast<BYTE*>(buffer->GetBufferPointer());
+  auto* entries = reinterpret_cast<D3DXMATERIAL*>(base);
+  char* strings = reinterpret_cast<char*>(base + materials.size() * sizeof(D3DXMATERIAL));
+  for (size_t i = 0; i < materials.size(); ++i) {
+    entries[i].MatD3D = materials[i].material;
+    entries[i].pTextureFilename = nullptr;
+    if (materials[i].hasTexture) {
+      std::memcpy(strings, materials[i].texture.data(), materials[i].texture.size());
+      strings[materials[i].texture.size()] = '\0';
+      entries[i].pTextureFilename = strings;
+      strings += materials[i].texture.size() + 1;
+    }
+  }
+  *out = buffer;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CreateMeshFromData(const XMeshData& data, DWORD options, IDirect3DDevice8* device, ID3DXMesh** meshOut,
+                           ID3DXBuffer** materialsOut, DWORD* numMaterials) {
+  *meshOut = nullptr;
+  const size_t faces = data.attributes.size();
+  if (faces == 0 || data.vertexCount == 0) return E_FAIL;
+  if (faces > 0xFFFFFFFFu / 3 || data.vertexCount > 0xFFFFFFFFu) return E_OUTOFMEMORY;
+  // 16-bit indices unless the mesh has more vertices than they can reach.
+  if (data.vertexCount > 0xFFFF) options |= D3DXMESH_32BIT;
+  Mesh* mesh = nullptr;
+  HRESULT hr = Mesh::Create(static_cast<DWORD>(faces), static_cast<DWORD>(data.vertexCount), options, data.fvf,
+                            device, &mesh);
+  if (FAILED(hr)) return hr;
+
+  const FvfLayout& l = mesh->Layout();
+  BYTE* v = nullptr;
+  if (FAILED(hr = mesh->LockVertexBuffer(0, &v))) {
+    mesh->Release();
+    return hr;
+  }
+  for (size_t i = 0; i < data.vertexCount; ++i) {
+    BYTE* out = v + i * l.stride;
+    std::memcpy(out, &data.positions[3 * i], 12);
+    if (l.normalSize) std::memcpy(out + l.normal, &data.normals[3 * i], 12);
+    if (l.diffuseSize) std::memcpy(out + l.diffuse, &data.colors[i], 4);
+    if (l.texCount) std::memcpy(out + l.tex[0], &data.uvs[2 * i], 8);
+  }
+  mesh->UnlockVertexBuffer();
+
+  BYTE* ix = nullptr;
+  if (FAILED(hr = mesh->LockIndexBuffer(0, &ix))) {
+    mesh->Release();
+    return hr;
+  }
+  if (mesh->Uses32BitIndices()) {
+    std::memcpy(ix, data.indices.data(), 4 * data.indices.size());
+  } else {
+    for (size_t i = 0; i < data.indices.size(); ++i) {
+      const WORD w = static_cast<WORD>(data.indices[i]);
+      std::memcpy(ix + 2 * i, &w, 2);
+    }
+  }
+  mesh->UnlockIndexBuffer();
+
+  DWORD* attributes = nullptr;
+  mesh->LockAttributeBuffer(0, &attributes);
+  std::memcpy(attributes, data.attributes.data(), 4 * faces);
+  mesh->UnlockAttributeBuffer();
+
+  if (materialsOut) {
+    *materialsOut = nullptr;
+    if (FAILED(hr = MakeMaterialBuffer(data.materials, materialsOut))) {
+      mesh->Release();
+      return hr;
+    }
+  }
+  if (numMaterials) *numMaterials = static_cast<DWORD>(data.materials.size());
+  *meshOut = mesh;
+  return S_OK;
+}
+
+}  // namespace vok::d3dx
+
+extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device,
+                                            LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
+                                            LPD3DXMESH* mesh) {
+  using namespace vok::d3dx;
+  if (adjacency) *adjacency = nullptr;
+  if (materials) *materials = nullptr;
+  if (mesh) *mesh = nullptr;
+  if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
+  FileBytes file;
+  HRESULT hr = ReadWindowsFile(filename, DXFILEERR_FILENOTFOUND, &file);
+  if (FAILED(hr)) return hr;
+  XMeshData data;
+  hr = ParseXFile(file.data.get(), file.size, &data);
+  file = FileBytes();  // the bytes are no longer needed
+  if (FAILED(hr)) return hr;
+  return CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
+}

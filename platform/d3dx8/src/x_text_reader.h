@@ -1,0 +1,197 @@
+// Token reader for the text encoding of .x files.
+#ifndef VOK_D3DX8_X_TEXT_READER_H
+#define VOK_D3DX8_X_TEXT_READER_H
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "x_tokens.h"
+
+namespace vok::d3dx {
+
+class TextReader {
+ public:
+  TextReader(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) {}
+
+  size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
+  void Seek(size_t offset) { p_ = begin_ + offset; }
+  // An upper bound on how many values the rest of the text can hold.
+  uint64_t MaxValues() const { return static_cast<uint64_t>(end_ - p_) / 2 + 1; }
+
+  Tok Peek() {
+    SkipFill();
+    if (p_ >= end_) return Tok::End;
+    const unsigned char c = static_cast<unsigned char>(*p_);
+    switch (c) {
+      case '{': return Tok::LBrace;
+      case '}': return Tok::RBrace;
+      case '<': return Tok::Guid;
+      default: break;
+    }
+    if (IsNameStart(c)) {
+      const char* q = p_;
+      while (q < end_ && IsNameChar(static_cast<unsigned char>(*q))) ++q;
+      if (q - p_ == 8 && EqualsNoCase(std::string_view(p_, 8), "template")) return Tok::Template;
+      return Tok::Name;
+    }
+    return Tok::Value;
+  }
+
+  // Consumes the token Peek reported (braces, the template keyword, a GUID).
+  bool Consume(Tok t) {
+    if (Peek() != t) return false;
+    if (t == Tok::Template) {
+      p_ += 8;
+    } else if (t == Tok::Guid) {
+      const void* close = std::memchr(p_, '>', static_cast<size_t>(end_ - p_));
+      if (!close) return false;
+      p_ = static_cast<const char*>(close) + 1;
+    } else {
+      ++p_;
+    }
+    return true;
+  }
+
+  bool ReadName(std::string_view* name) {
+    SkipFill();
+    const char* q = p_;
+    while (q < end_ && IsNameChar(static_cast<unsigned char>(*q))) ++q;
+    if (q == p_) return false;
+    *name = std::string_view(p_, static_cast<size_t>(q - p_));
+    p_ = q;
+    return true;
+  }
+
+  // An object's optional name between its type and its `{`.
+  bool ReadOptionalName(std::string_view* name) {
+    SkipFill();
+    *name = {};
+    if (p_ < end_ && *p_ == '{') return true;
+    return ReadName(name);
+  }
+
+  bool ReadDword(uint32_t* out) {
+    SkipFill();
+    const char* q = p_;
+    uint64_t v = 0;
+    while (q < end_ && static_cast<unsigned>(*q - '0') < 10) {
+      v = v * 10 + static_cast<unsigned>(*q - '0');
+      if (v > 0xFFFFFFFFull) return false;
+      ++q;
+    }
+    if (q == p_) return false;
+    p_ = q;
+    *out = static_cast<uint32_t>(v);
+    return true;
+  }
+
+  bool ReadDwords(uint32_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (!ReadDword(out + i)) return false;
+    return true;
+  }
+
+  bool ReadFloat(float* out) {
+    SkipFill();
+    if (p_ < end_ && *p_ == '+') ++p_;
+    const std::from_chars_result r = std::from_chars(p_, end_, *out);
+    if (r.ec != std::errc()) {
+      // Out of range still consumed a number; anything else is not one.
+      if (r.ec != std::errc::result_out_of_range || r.ptr == p_) return false;
+      *out = 0.0f;
+    }
+    p_ = r.ptr;
+    // Some exporters write undefined values as 1.#IND00 or 1.#QNAN0: zero.
+    if (p_ < end_ && *p_ == '#') {
+      while (p_ < end_ && (*p_ == '#' || IsNameChar(static_cast<unsigned char>(*p_)))) ++p_;
+      *out = 0.0f;
+    }
+    return true;
+  }
+
+  bool ReadFloats(float* out, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (!ReadFloat(out + i)) return false;
+    return true;
+  }
+
+  bool ReadString(std::string* out) {
+    SkipFill();
+    if (p_ >= end_ || *p_ != '"') return false;
+    const char* s = p_ + 1;
+    const void* close = std::memchr(s, '"', static_cast<size_t>(end_ - s));
+    if (!close) return false;
+    const char* e = static_cast<const char*>(close);
+    out->assign(s, e);
+    p_ = e + 1;
+    return true;
+  }
+
+  // Passes over the rest of an object whose `{` has been consumed, nested
+  // objects included.
+  bool SkipBody() {
+    int depth = 1;
+    while (p_ < end_) {
+      const char c = *p_++;
+      if (c == '{') {
+        ++depth;
+      } else if (c == '}') {
+        if (--depth == 0) return true;
+      } else if (c == '"') {
+        const void* close = std::memchr(p_, '"', static_cast<size_t>(end_ - p_));
+        if (!close) return false;
+        p_ = static_cast<const char*>(close) + 1;
+      } else if (c == '#' || (c == '/' && p_ < end_ && *p_ == '/')) {
+        SkipLine();
+      }
+    }
+    return false;
+  }
+
+  static bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+      if (x != y) return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool IsNameStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+  }
+  static bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+  void SkipLine() {
+    const void* nl = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
+    p_ = nl ? static_cast<const char*>(nl) + 1 : end_;
+  }
+
+  // Whitespace, separators and comments.
+  void SkipFill() {
+    while (p_ < end_) {
+      const char c = *p_;
+      if (c == ' ' || c == ';' || c == ',' || c == '\n' || c == '\r' || c == '\t' || c == '\0') {
+        ++p_;
+      } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+        SkipLine();
+      } else {
+        return;
+      }
+    }
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace vok::d3dx
+
+#endif  // VOK_D3DX8_X_TEXT_READER_H

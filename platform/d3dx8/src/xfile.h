@@ -1,0 +1,60 @@
+// The .x file reader's own interface: from the bytes of a file to the merged
+// mesh data D3DXLoadMeshFromX puts on a device. Not part of the platform's API.
+#ifndef VOK_D3DX8_XFILE_H
+#define VOK_D3DX8_XFILE_H
+
+#include <d3dx8mesh.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vok::d3dx {
+
+enum class XEncoding { Text, Binary, CompressedText, CompressedBinary };
+
+struct XHeader {
+  XEncoding encoding = XEncoding::Text;
+  bool doubles = false;  // float size 0064
+};
+
+// Reads the 16-byte header; the platform's file errors on a bad one.
+HRESULT ReadXHeader(const uint8_t* data, size_t size, XHeader* header);
+const char* EncodingName(XEncoding e);
+
+struct XMaterial {
+  D3DMATERIAL8 material{};
+  bool hasTexture = false;
+  std::string texture;
+  bool isDefault = false;  // stands in for a mesh that has no material list
+};
+
+// All meshes of a file merged: separate streams of equal vertex count (the
+// absent ones empty), three indices and one attribute per triangle.
+struct XMeshData {
+  DWORD fvf = D3DFVF_XYZ;
+  size_t vertexCount = 0;
+  std::vector<float> positions;  // 3 per vertex
+  std::vector<float> normals;    // 3 per vertex when fvf has NORMAL
+  std::vector<uint32_t> colors;  // 1 per vertex when fvf has DIFFUSE
+  std::vector<float> uvs;        // 2 per vertex when fvf has TEX1
+  std::vector<uint32_t> indices;
+  std::vector<uint32_t> attributes;
+  std::vector<XMaterial> materials;
+};
+
+// Parses a whole file (header included). On success `out` holds at least one
+// triangle and one material, triangles sorted by attribute.
+HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* header = nullptr);
+
+// Inflates the MSZIP payload that follows the 16-byte header of a tzip/bzip file.
+HRESULT InflateMszip(const uint8_t* payload, size_t size, std::vector<uint8_t>* out);
+
+// Puts merged mesh data on a device as an ID3DXMesh and its material buffer.
+HRESULT CreateMeshFromData(const XMeshData& data, DWORD options, IDirect3DDevice8* device, ID3DXMesh** mesh,
+                           ID3DXBuffer** materials, DWORD* numMaterials);
+
+}  // namespace vok::d3dx
+
+#endif  // VOK_D3DX8_XFILE_H
