@@ -68,7 +68,7 @@ BENCHMARK(BM_Tick)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMilli
 // The whole program from its start to its first presented frame, then out.
 void BM_StartupToFirstFrame(benchmark::State& state) {
   const std::string cmd =
-      std::string("'") + VOKVIEWER_PATH + "' --headless --dir '" + ASSETS_DIR + "' --ticks 0 >/dev/null 2>&1";
+      std::string("'") + VOKVIEWER_PATH + "' --headless --dir '" + ASSETS_DIR + "' --ticks 1 >/dev/null 2>&1";
   for (auto _ : state) {
     if (std::system(cmd.c_str()) != 0) {
       state.SkipWithError("the viewer did not run");
