@@ -5,7 +5,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "CharacterFileFixture.h"
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFile, ::testing::ValuesIn(kBadCases),
                            return name;
                          });
 
-TEST_F(FileFormat, TheDocumentedExampleLoads) {
+TEST_F(FileFormat, CommentsMixedLineEndsAndEveryKeyFieldLoad) {
   const std::string text =
       "# A character file: the version line comes first.\n"
       "vok 1\n"
@@ -126,6 +128,22 @@ TEST_F(FileFormat, TheDocumentedExampleLoads) {
   EXPECT_EQ(key.ambientOffset.g, 0.1);
   EXPECT_EQ(key.keyScale.x, 1.1);
   EXPECT_EQ(key.keyScale.y, 1.0);
+}
+
+TEST_F(FileFormat, TheExampleOfTheFormatDocumentLoads) {
+  std::ifstream doc(std::string(VOK_SOURCE_DIR) + "/docs/character-format.md");
+  std::stringstream all;
+  all << doc.rdbuf();
+  const std::string text = all.str();
+  const size_t open = text.find("```\n");
+  ASSERT_NE(open, std::string::npos);
+  const size_t close = text.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  ASSERT_EQ(Load(text.substr(open + 4, close - open - 4)), VOK_OK) << Vok_Func_GetLastError();
+  EXPECT_EQ(object_.partCount, 2);
+  ASSERT_EQ(object_.motionCount, 1);
+  EXPECT_STREQ(object_.motions[0].name, "\x95\xE0\x82\xAD");
+  EXPECT_EQ(object_.motions[0].frameCount, 2);
 }
 
 TEST_F(FileFormat, RealsKeepEveryBitOfADouble) {
