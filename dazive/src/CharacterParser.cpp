@@ -71,6 +71,7 @@ class Parser {
   CharacterData& out_;
   LoadReport& report_;
   Cp932Converter converter_;
+  LineSplit split_;  // reused from line to line
   Encoding encoding_ = Encoding::kCp932;
   bool byteOrderMark_ = false;
   bool stop_ = false;
@@ -155,14 +156,13 @@ void Parser::Line(std::string_view line) {
       return;
     }
   }
-  LineSplit split;
-  SplitLine(line, split);
-  if (split.failed) {
-    Problem(VOK_ERR_SYNTAX, split.failColumn, split.failMessage);
+  SplitLine(line, split_);
+  if (split_.failed) {
+    Problem(VOK_ERR_SYNTAX, split_.failColumn, split_.failMessage);
     return;
   }
-  if (split.tokens.empty()) return;
-  Statement(split.tokens);
+  if (split_.tokens.empty()) return;
+  Statement(split_.tokens);
 }
 
 void Parser::Statement(const std::vector<Token>& tokens) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "CharacterFileFixture.h"
 
 namespace {
@@ -227,10 +229,16 @@ TEST_F(FileFormat, EveryProblemOfAFileIsListedInOrder) {
   EXPECT_STREQ(Vok_Func_GetLastError(), "");
 }
 
-TEST_F(FileFormat, MissingFileAndFolderCannotBeOpened) {
+TEST_F(FileFormat, OnlyRegularFilesAreRead) {
   EXPECT_EQ(Vok_Func_Load(&object_, (dir_ / "none.vok").c_str(), ""), VOK_ERR_OPEN);
   EXPECT_NE(std::string(Vok_Func_GetLastError()).find("none.vok: cannot open"), std::string::npos);
   EXPECT_EQ(Vok_Func_Load(&object_, dir_.c_str(), ""), VOK_ERR_OPEN);
+  EXPECT_NE(std::string(Vok_Func_GetLastError()).find("it is a folder"), std::string::npos);
+  // A FIFO nobody writes to would block a plain open; it is refused at once.
+  const std::string fifo = (dir_ / "pipe.vok").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Vok_Func_Load(&object_, fifo.c_str(), ""), VOK_ERR_OPEN);
+  EXPECT_EQ(Vok_Func_Load(&object_, "/dev/zero", ""), VOK_ERR_OPEN);
   EXPECT_TRUE(HoldsNoCharacter(object_));
 }
 

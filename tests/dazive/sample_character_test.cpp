@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "SampleCharacter.h"
 #include "Skeleton.h"
@@ -69,18 +72,30 @@ class SampleCharacter : public ::testing::Test {
   VokObject object_;
 };
 
-TEST(SampleAssets, GeneratorStillWritesTheCommittedFilesByteForByte) {
-  std::map<std::string, std::string> committed;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
-    if (entry.is_regular_file()) {
-      committed[std::filesystem::relative(entry.path(), kAssets).generic_string()] = ReadFile(entry.path());
-    }
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[std::filesystem::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
   }
-  const auto generated = assetgen::SampleFiles();
-  for (const assetgen::OutputFile& file : generated) {
-    const auto found = committed.find(file.path);
-    ASSERT_NE(found, committed.end()) << file.path << " is generated but not in assets/";
-    EXPECT_TRUE(found->second == file.bytes) << file.path << " differs from what the generator makes now";
+  return files;
+}
+
+// The generator, run as the build runs it, into a fresh folder.
+TEST(SampleAssets, GeneratorStillWritesTheCommittedFilesByteForByte) {
+  const auto out = std::filesystem::temp_directory_path() / ("assetgen_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(out);
+  ASSERT_EQ(std::system((std::string("\"") + ASSETGEN_PATH + "\" \"" + out.string() + "\"").c_str()), 0);
+  std::map<std::string, std::string> committed = FilesUnder(kAssets);
+  const std::map<std::string, std::string> generated = FilesUnder(out);
+  std::filesystem::remove_all(out);
+  EXPECT_GE(generated.size(), 20u);
+  for (const auto& [path, bytes] : generated) {
+    const auto found = committed.find(path);
+    if (found == committed.end()) {
+      ADD_FAILURE() << path << " is generated but not in assets/";
+      continue;
+    }
+    EXPECT_TRUE(found->second == bytes) << path << " differs from what the generator makes now";
     committed.erase(found);
   }
   for (const auto& [path, bytes] : committed) ADD_FAILURE() << path << " is in assets/ but not generated";
