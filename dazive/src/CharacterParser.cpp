@@ -15,7 +15,15 @@ namespace dazive {
 
 namespace {
 
-std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A word of the file for a message, cut short when long (at a character
+// boundary of UTF-8) so that a huge line cannot make a huge message.
+std::string Quote(std::string_view text) {
+  constexpr size_t kMaxQuoted = 40;
+  if (text.size() <= kMaxQuoted) return "'" + std::string(text) + "'";
+  size_t cut = kMaxQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(text.substr(0, cut)) + "...'";
+}
 
 std::string Hex(unsigned value, int digits) {
   char buffer[16];

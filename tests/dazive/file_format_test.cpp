@@ -77,6 +77,11 @@ const BadCase kBadCases[] = {
     {"turn not whole", WithPart("motion \"m\"\nframe\nkey 0 turn 0 1.5 0\nend\n"), VOK_ERR_RANGE, "8:14"},
     {"turn over 16 bits", WithPart("motion \"m\"\nframe\nkey 0 turn 32768 0 0\nend\n"), VOK_ERR_RANGE, "8:12"},
     {"turn under 16 bits", WithPart("motion \"m\"\nframe\nkey 0 turn 0 0 -32769\nend\n"), VOK_ERR_RANGE, "8:16"},
+    {"too many words on a line", WithPart("motion \"m\"\nframe\nkey 0" + [] {
+       std::string ones;
+       for (int i = 0; i < 70; ++i) ones += " 1";
+       return ones;
+     }() + "\nend\n"), VOK_ERR_SYNTAX, "8:131"},
     {"control character", WithHeader("part \"a\x01.x\"\n"), VOK_ERR_SYNTAX, "5:8"},
     {"lone carriage return", WithHeader("cull-mode\r0\n"), VOK_ERR_SYNTAX, "5:10"},
     {"NUL byte", WithHeader(std::string("part \"a.x\"\0\n", 12)), VOK_ERR_ENCODING, "5:11"},
@@ -227,6 +232,13 @@ TEST_F(FileFormat, EveryProblemOfAFileIsListedInOrder) {
   ASSERT_EQ(Load(kHeader), VOK_OK);
   EXPECT_EQ(Vok_Func_GetProblemCount(), 0);
   EXPECT_STREQ(Vok_Func_GetLastError(), "");
+}
+
+TEST_F(FileFormat, MessagesQuoteLongWordsShortened) {
+  EXPECT_EQ(Load(WithHeader(std::string(100000, 'w') + "\n")), VOK_ERR_SYNTAX);
+  const std::string error = Vok_Func_GetLastError();
+  EXPECT_LT(error.size(), 300u);
+  EXPECT_NE(error.find(std::string(40, 'w') + "...'"), std::string::npos) << error;
 }
 
 TEST_F(FileFormat, OnlyRegularFilesAreRead) {
