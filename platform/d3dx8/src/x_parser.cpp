@@ -272,6 +272,13 @@ class Walker {
     m->normals.resize(3 * static_cast<size_t>(nN));
     if (!r_.ReadFloats(m->normals.data(), m->normals.size())) return DXFILEERR_PARSEERROR;
     if (!r_.ReadDword(&nF)) return DXFILEERR_PARSEERROR;
+    if (nF == 0) {
+      // Normals without face indices: the element is there, the normals zero.
+      m->normals.assign(3, 0.0f);
+      m->normalCorners.assign(m->corners.size(), 0);
+      m->hasNormals = true;
+      return End() ? S_OK : DXFILEERR_PARSEERROR;
+    }
     if (nF != m->polygonSizes.size()) return E_FAIL;
     m->normalCorners.clear();
     m->normalCorners.reserve(m->corners.size());
