@@ -1,4 +1,4 @@
-// Small image files made by the tests: BMP and DDS by hand, PNG and JPEG
+// Small image files for the tests, benchmarks and fuzz seeds: BMP and DDS by hand, PNG and JPEG
 // through libpng and libjpeg.
 #ifndef VOK_TESTS_D3DX8_IMAGE_WRITERS_H
 #define VOK_TESTS_D3DX8_IMAGE_WRITERS_H

@@ -1,4 +1,4 @@
-// Image files for the texture tests.
+// Image files for the texture tests, benchmarks and fuzz seeds.
 #include "image_writers.h"
 
 #include <cstdio>
