@@ -3,6 +3,7 @@
 // Templates and objects the loader has no use for are passed over whole.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -243,11 +244,19 @@ class Walker {
 
   // nF polygons of 3 or more corners whose indices are below `limit`; with
   // `sizes` filled, a later call checks that the counts match.
-  HRESULT Polygons(uint32_t nF, uint32_t limit, std::vector<uint32_t>* sizes, std::vector<uint32_t>* corners,
+  HRESULT Polygons(uint32_t nF, uint32_t limit, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners,
                    bool first) {
     for (uint32_t f = 0; f < nF; ++f) {
       uint32_t n;
-      if (!r_.ReadDword(&n)) return DXFILEERR_PARSEERROR;
+      uint32_t available;
+      const uint8_t* run = r_.IntegerRun(&available);
+      if (run) {
+        std::memcpy(&n, run, 4);
+        r_.SkipIntegers(1);
+        --available;
+      } else if (!r_.ReadDword(&n)) {
+        return DXFILEERR_PARSEERROR;
+      }
       if (first) {
         if (n < 3) return E_FAIL;
         if (n > r_.MaxValues()) return DXFILEERR_BADARRAYSIZE;
@@ -258,9 +267,15 @@ class Walker {
       const size_t at = corners->size();
       corners->resize(at + n);
       uint32_t* c = corners->data() + at;
-      if (!r_.ReadDwords(c, n)) return DXFILEERR_PARSEERROR;
-      for (uint32_t k = 0; k < n; ++k)
-        if (c[k] >= limit) return E_FAIL;
+      if (run && available >= n) {
+        std::memcpy(c, run + 4, 4 * static_cast<size_t>(n));
+        r_.SkipIntegers(n);
+      } else if (!r_.ReadDwords(c, n)) {
+        return DXFILEERR_PARSEERROR;
+      }
+      bool bad = false;
+      for (uint32_t k = 0; k < n; ++k) bad |= c[k] >= limit;
+      if (bad) return E_FAIL;
     }
     return S_OK;
   }
@@ -316,7 +331,7 @@ class Walker {
   HRESULT MaterialList(FileMesh* m) {
     uint32_t nM, nI;
     if (!Count(&nM, 1) || !Count(&nI, 1)) return DXFILEERR_BADARRAYSIZE;
-    std::vector<uint32_t> indices(nI);
+    RawVector<uint32_t> indices(nI);
     if (!r_.ReadDwords(indices.data(), nI)) return DXFILEERR_PARSEERROR;
     std::vector<XMaterial> materials;
     HRESULT hr;
