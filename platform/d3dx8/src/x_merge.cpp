@@ -98,12 +98,16 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
   // Streams the earlier meshes lacked are zero for their vertices.
   auto grow = [&](RawVector<float>& v, size_t per) { v.resize(per * total, 0.0f); };
   const bool identity = IsIdentity(world);
+  // The first mesh's arrays become the merged ones when nothing moves them.
+  const bool adopt = identity && base == 0;
+  if (adopt) out->positions.swap(mesh.positions);
   out->positions.resize(3 * total);
   float* pos = &out->positions[3 * base];
-  if (identity) std::memcpy(pos, mesh.positions.data(), 12 * static_cast<size_t>(nV));
+  const float* srcPositions = adopt ? pos : mesh.positions.data();
+  if (identity && !adopt) std::memcpy(pos, srcPositions, 12 * static_cast<size_t>(nV));
   for (uint32_t i = identity ? nV : 0; i < localCount; ++i) {
     const uint32_t src = i < nV ? i : origin[i - nV];
-    const float* p = &mesh.positions[3 * static_cast<size_t>(src)];
+    const float* p = &srcPositions[3 * static_cast<size_t>(src)];
     if (identity) {
       std::memcpy(pos + 3 * static_cast<size_t>(i), p, 12);
     } else {
@@ -116,10 +120,13 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
   }
   Release(mesh.positions);
   if (mesh.hasNormals || *anyNormals) {
+    if (adopt && mesh.hasNormals) out->normals.swap(vertexNormals);
     grow(out->normals, 3);
     if (mesh.hasNormals) {
       float* dst = &out->normals[3 * base];
-      if (identity) {
+      if (adopt) {
+        // already in place
+      } else if (identity) {
         std::memcpy(dst, vertexNormals.data(), 4 * vertexNormals.size());
       } else {
         // Normals go through the inverse transpose of the matrix.
@@ -142,12 +149,15 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
   }
   Release(vertexNormals);
   if (mesh.hasUvs || *anyUvs) {
+    const bool adoptUvs = adopt && mesh.hasUvs;
+    if (adoptUvs) out->uvs.swap(mesh.uvs);
     grow(out->uvs, 2);
     if (mesh.hasUvs) {
       float* dst = &out->uvs[2 * base];
-      std::memcpy(dst, mesh.uvs.data(), 8 * static_cast<size_t>(nV));
+      const float* src = adoptUvs ? dst : mesh.uvs.data();
+      if (!adoptUvs) std::memcpy(dst, src, 8 * static_cast<size_t>(nV));
       for (uint32_t i = nV; i < localCount; ++i)
-        std::memcpy(dst + 2 * static_cast<size_t>(i), &mesh.uvs[2 * static_cast<size_t>(origin[i - nV])], 8);
+        std::memcpy(dst + 2 * static_cast<size_t>(i), &src[2 * static_cast<size_t>(origin[i - nV])], 8);
     }
     *anyUvs = true;
   }

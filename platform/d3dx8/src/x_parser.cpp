@@ -215,7 +215,8 @@ class Walker {
     if (!r_.ReadDword(&nF)) return DXFILEERR_PARSEERROR;
     if (static_cast<uint64_t>(nF) * 4 > r_.MaxValues()) return DXFILEERR_BADARRAYSIZE;
     m->polygonSizes.resize(nF);
-    m->corners.reserve(3 * static_cast<size_t>(nF));
+    m->corners.resize(3 * static_cast<size_t>(nF));
+    m->corners.clear();
     HRESULT hr = Polygons(nF, nV, &m->polygonSizes, &m->corners, true);
     if (FAILED(hr)) return hr;
 
@@ -246,17 +247,40 @@ class Walker {
   // `sizes` filled, a later call checks that the counts match.
   HRESULT Polygons(uint32_t nF, uint32_t limit, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners,
                    bool first) {
-    for (uint32_t f = 0; f < nF; ++f) {
-      uint32_t n;
+    size_t used = corners->size();
+    uint32_t f = 0;
+    // Binary files hold the faces in integer lists: read them in place.
+    for (;;) {
       uint32_t available;
       const uint8_t* run = r_.IntegerRun(&available);
-      if (run) {
-        std::memcpy(&n, run, 4);
-        r_.SkipIntegers(1);
-        --available;
-      } else if (!r_.ReadDword(&n)) {
-        return DXFILEERR_PARSEERROR;
+      if (!run || f == nF) break;
+      const uint8_t* p = run;
+      const uint8_t* end = run + 4 * static_cast<size_t>(available);
+      bool bad = false;
+      for (; f < nF && end - p >= 4; ++f) {
+        uint32_t n;
+        std::memcpy(&n, p, 4);
+        if (static_cast<size_t>(end - p) / 4 - 1 < n) break;  // the face goes on in the next list
+        if (first) {
+          if (n < 3) return E_FAIL;
+          (*sizes)[f] = n;
+        } else if (n != (*sizes)[f]) {
+          return E_FAIL;
+        }
+        if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+        uint32_t* c = corners->data() + used;
+        std::memcpy(c, p + 4, 4 * static_cast<size_t>(n));
+        for (uint32_t k = 0; k < n; ++k) bad |= c[k] >= limit;
+        used += n;
+        p += 4 * (static_cast<size_t>(n) + 1);
       }
+      r_.SkipIntegers(static_cast<uint32_t>((p - run) / 4));
+      if (bad) return E_FAIL;
+      if (p == run) break;
+    }
+    for (; f < nF; ++f) {
+      uint32_t n;
+      if (!r_.ReadDword(&n)) return DXFILEERR_PARSEERROR;
       if (first) {
         if (n < 3) return E_FAIL;
         if (n > r_.MaxValues()) return DXFILEERR_BADARRAYSIZE;
@@ -264,19 +288,15 @@ class Walker {
       } else if (n != (*sizes)[f]) {
         return E_FAIL;
       }
-      const size_t at = corners->size();
-      corners->resize(at + n);
-      uint32_t* c = corners->data() + at;
-      if (run && available >= n) {
-        std::memcpy(c, run + 4, 4 * static_cast<size_t>(n));
-        r_.SkipIntegers(n);
-      } else if (!r_.ReadDwords(c, n)) {
-        return DXFILEERR_PARSEERROR;
-      }
+      if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+      uint32_t* c = corners->data() + used;
+      if (!r_.ReadDwords(c, n)) return DXFILEERR_PARSEERROR;
       bool bad = false;
       for (uint32_t k = 0; k < n; ++k) bad |= c[k] >= limit;
       if (bad) return E_FAIL;
+      used += n;
     }
+    corners->resize(used);
     return S_OK;
   }
 
@@ -295,8 +315,8 @@ class Walker {
       return End() ? S_OK : DXFILEERR_PARSEERROR;
     }
     if (nF != m->polygonSizes.size()) return E_FAIL;
+    m->normalCorners.resize(m->corners.size());
     m->normalCorners.clear();
-    m->normalCorners.reserve(m->corners.size());
     const HRESULT hr = Polygons(nF, nN, &m->polygonSizes, &m->normalCorners, false);
     if (FAILED(hr)) return hr;
     m->hasNormals = true;
