@@ -1,5 +1,7 @@
 // The message rules: sent messages at once, posted ones in order, WM_QUIT
 // after them, WM_TIMER only from an empty queue and one per timer.
+#include <thread>
+
 #include "recorder.h"
 
 namespace {
@@ -246,6 +248,27 @@ TEST_F(Queue, VirtualTimeRunsTicksAsFastAsTheWorkAndAlike) {
   EXPECT_EQ(first, second);
   // 30 ms and 45 ms timers: 1000 ticks take 18 000 virtual milliseconds.
   EXPECT_EQ(first.back().second, 18000u);
+}
+
+TEST_F(Queue, OtherThreadsPostIntoTheWindowsQueueInOrder) {
+  VokPlatform_Reset();
+  ASSERT_EQ(Configure({"--headless", "--realtime"}), 0);
+  ASSERT_NE(Register(), 0);
+  HWND w = Create();
+  SetTimer(w, 1, 60000, nullptr);  // something to wait for, far away
+  constexpr int kCount = 200;
+  std::thread poster([w] {
+    for (int i = 0; i < kCount; ++i) PostMessageA(w, WM_USER, static_cast<WPARAM>(i), 0);
+  });
+  std::vector<WPARAM> got;
+  MSG m;
+  while (got.size() < kCount && GetMessageA(&m, nullptr, 0, 0) > 0) {
+    EXPECT_EQ(m.hwnd, w);
+    if (m.message == WM_USER) got.push_back(m.wParam);
+  }
+  poster.join();
+  ASSERT_EQ(got.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(got[i], static_cast<WPARAM>(i));
 }
 
 TEST_F(Queue, BadArgumentsAreRefused) {

@@ -68,6 +68,7 @@ void AfterTick() {
 
 bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   Platform& p = State();
+  TakeInbox();
   CurrentDisplay().Pump();
   for (;;) {
     for (auto it = p.queue.begin(); it != p.queue.end(); ++it) {
@@ -140,6 +141,27 @@ void NothingToWaitFor() {
 
 void PostItem(QueueItem item) { State().queue.push_back(std::move(item)); }
 
+bool OnOtherThread() {
+  Platform& p = State();
+  return p.uiThreadKnown.load(std::memory_order_acquire) && std::this_thread::get_id() != p.uiThread;
+}
+
+void TakeInbox() {
+  Platform& p = State();
+  std::vector<MSG> arrived;
+  {
+    std::lock_guard<std::mutex> lock(p.inboxMutex);
+    arrived.swap(p.inbox);
+  }
+  for (const MSG& m : arrived) {
+    if (m.hwnd && !FindWindow(m.hwnd)) continue;  // the window went meanwhile
+    QueueItem item;
+    item.msg = m;
+    item.msg.time = static_cast<DWORD>(Now());
+    PostItem(std::move(item));
+  }
+}
+
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !FindWindow(hwnd)) return;
   QueueItem item;
@@ -162,6 +184,17 @@ using namespace vok::win32;
 extern "C" {
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (OnOtherThread()) {
+    // The window table belongs to the user-interface thread: the window is
+    // checked when the message is taken into the queue.
+    Platform& p = State();
+    {
+      std::lock_guard<std::mutex> lock(p.inboxMutex);
+      p.inbox.push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+    }
+    CurrentDisplay().Wake();
+    return TRUE;
+  }
   if (hwnd && !FindWindow(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
