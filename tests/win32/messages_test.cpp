@@ -271,6 +271,32 @@ TEST_F(Queue, OtherThreadsPostIntoTheWindowsQueueInOrder) {
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(got[i], static_cast<WPARAM>(i));
 }
 
+TEST_F(Queue, GetMessageForOneWindowWaitsPastOtherWindowsMessages) {
+  HWND other = Create();
+  PostMessageA(other, WM_USER, 0, 0);
+  SetTimer(hwnd, 3, 40, nullptr);
+  MSG m;
+  ASSERT_EQ(GetMessageA(&m, hwnd, 0, 0), TRUE);  // not stuck on the other's message
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(GetTickCount(), 40u);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, other);
+}
+
+TEST_F(Queue, HeadlessLoopWithNothingToWaitForEnds) {
+  // No timer, no message: the main window is closed as a user would, then
+  // the loop is told to quit, and after that GetMessageA keeps answering 0.
+  ::testing::internal::CaptureStderr();
+  MSG m;
+  ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_CLOSE));
+  DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("nothing left to wait for"), std::string::npos);
+}
+
 TEST_F(Queue, BadArgumentsAreRefused) {
   MSG m;
   HWND gone = hwnd;
