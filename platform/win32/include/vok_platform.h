@@ -23,6 +23,53 @@ void VokPlatform_GetDisplaySize(UINT* width, UINT* height);
 // one presented frame. FALSE when the window does not exist.
 BOOL VokPlatform_PresentToClient(HWND hwnd, int x, int y, int width, int height, const uint32_t* pixels,
                                  int pitchBytes);
+
+// ---------------------------------------------------------------------------
+// For the launcher and for tests that drive the window system in-process.
+// ---------------------------------------------------------------------------
+
+// Sets the launcher's options from argv[1..] (the same options and checks as
+// the launcher; argv[0] is skipped), chooses and opens the display, and
+// applies --dir and --trace. Returns 0 when the program may start, with
+// *firstProgramArg the index of its first own argument (may be null); 1
+// after --help was printed; 2 after a message on standard error for a bad
+// option or script, or a display or directory that cannot be opened.
+// Without a call, the window system is headless with virtual time, no tick
+// limit and nothing recorded.
+int VokPlatform_Configure(int argc, const char* const* argv, int* firstProgramArg);
+
+// Ends a run: writes the --sheet picture and closes the display.
+void VokPlatform_Finish(void);
+
+// Forgets every window, class, message and timer without sending anything,
+// and returns to the state before VokPlatform_Configure (for tests).
+void VokPlatform_Reset(void);
+
+// Reads the window's client image: *width and *height get its size, and when
+// pixels is not null and holds at least width * height values, the
+// X8R8G8B8 pixels, rows top-down. FALSE when the window does not exist or
+// the buffer is too small.
+BOOL VokPlatform_ReadClient(HWND hwnd, int* width, int* height, uint32_t* pixels, size_t pixelCount);
+
+// How many timer ticks (WM_TIMER messages taken from the queue) so far.
+unsigned long long VokPlatform_TickCount(void);
+
+// True when the display is headless.
+BOOL VokPlatform_IsHeadless(void);
+
+// Replaces the message box's window with a function of the test's own (null
+// restores the display's): it gets the owner, the caption and the text in
+// UTF-8 and the type, and returns the button's identifier. It runs while
+// the box counts as shown.
+typedef int (*VokMessageBoxPresenter)(HWND owner, const char* captionUtf8, const char* textUtf8, UINT type,
+                                      void* context);
+void VokPlatform_SetMessageBoxPresenter(VokMessageBoxPresenter presenter, void* context);
+
+// The launcher: VokPlatform_Configure, then the program's WinMain with the
+// instance, no previous instance, the program's own arguments joined by
+// spaces (quoted when they hold a space) and SW_SHOWNORMAL, then
+// VokPlatform_Finish. Returns WinMain's result, or 2 for bad options.
+int VokLauncher_Main(int argc, char** argv);
 }
 
 #endif  // VOK_PLATFORM_H

@@ -510,6 +510,24 @@ typedef struct tagPAINTSTRUCT {
 #define SM_CYFRAME 33
 #define SM_CYMENU 15
 
+// Timer periods: shorter ones are raised to the minimum, longer ones lowered to
+// the maximum.
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+
+// Error codes (GetLastError)
+#define ERROR_SUCCESS 0L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define MAKEINTATOM(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
+
 // Stock objects
 #define BLACK_BRUSH 4
 #define WHITE_BRUSH 0

@@ -1,15 +1,5 @@
-// The launcher: the process entry belongs to the platform, which calls the
-// program's WinMain with the instance, no previous instance, the rest of the
-// command line and the show command.
-#include <windows.h>
+// The process entry of a program written for the platform: the launcher
+// owns main and calls the program's WinMain (see VokLauncher_Main).
+#include <vok_platform.h>
 
-#include <string>
-
-int main(int argc, char** argv) {
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
-  return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
-}
+int main(int argc, char** argv) { return VokLauncher_Main(argc, argv); }
