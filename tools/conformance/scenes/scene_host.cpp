@@ -14,17 +14,13 @@ LRESULT CALLBACK SceneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 HWND CreateSceneWindow() {
-  static bool registered = false;
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  if (!registered) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = SceneWndProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kClassName;
-    if (!RegisterClassExA(&wc)) return nullptr;
-    registered = true;
-  }
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = SceneWndProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kClassName;
+  if (!RegisterClassExA(&wc)) return nullptr;
   RECT rect = {0, 0, kSceneSize, kSceneSize};
   AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
   HWND hwnd = CreateWindowExA(0, kClassName, "conformance", WS_OVERLAPPEDWINDOW, 0, 0, rect.right - rect.left,
@@ -111,6 +107,7 @@ bool RunScene(const SceneInfo& scene, Image& image, std::string& error, D3DDEVTY
   SceneRun run;
   run.window = CreateSceneWindow();
   if (!run.window) {
+    UnregisterClassA(kClassName, GetModuleHandleA(nullptr));
     error = "no window";
     return false;
   }
@@ -132,6 +129,7 @@ bool RunScene(const SceneInfo& scene, Image& image, std::string& error, D3DDEVTY
   ShowWindow(run.window, SW_HIDE);
   DestroyWindow(run.window);
   PumpMessages();
+  UnregisterClassA(kClassName, GetModuleHandleA(nullptr));
   return ok;
 }
 
