@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vok_platform.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -22,6 +23,24 @@ const std::string kReferenceDir = VOK_CONFORMANCE_REFERENCE_DIR;
 const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {};
   return known;
+}
+
+// Scenes where the reference itself departs from the platform's rule and
+// ours follows the rule (docs/conformance.md says why each is acceptable).
+// They still fail if the difference grows beyond what was measured.
+struct Accepted {
+  int maxChannel;      // largest difference in any channel
+  long overTolerance;  // pixels beyond the scene's tolerance
+  const char* why;
+};
+const std::map<std::string, Accepted>& AcceptedDifferences() {
+  static const std::map<std::string, Accepted> accepted = {
+      // Two 54 x 54 cells at LOD 1.25 and 1.75: llvmpipe's approximate
+      // log2 puts the blend between levels 1 and 2 about 0.03 lower than
+      // the exact fraction ours uses.
+      {"tex_mip", {3, 2 * 54 * 54, "the reference's approximate level-of-detail fraction"}},
+  };
+  return accepted;
 }
 
 struct SceneCase {
@@ -61,8 +80,6 @@ TEST_P(SceneConformance, MatchesReference) {
   const bool ran = RunScene(scene, actual, error);
   if (!ran) {
     RecordFigures(scene.name, "does not run: " + error);
-    // Interim, until the Direct3D 8 stand-in is merged into this branch.
-    if (error == "Direct3DCreate8 failed") GTEST_SKIP() << "our Direct3D 8 stand-in is not in this build yet";
     auto known = KnownDifferences().find(scene.name);
     if (known != KnownDifferences().end()) GTEST_SKIP() << "known fault: " << known->second << " (" << error << ")";
     FAIL() << scene.name << " did not run on our device: " << error;
@@ -82,6 +99,15 @@ TEST_P(SceneConformance, MatchesReference) {
     auto known = KnownDifferences().find(scene.name);
     if (known != KnownDifferences().end())
       GTEST_SKIP() << "known fault: " << known->second << "; measured " << result.Summary();
+  }
+  auto accepted = AcceptedDifferences().find(scene.name);
+  if (accepted != AcceptedDifferences().end() && result.sameSize) {
+    const Accepted& a = accepted->second;
+    const int maxChannel = std::max({result.max[0], result.max[1], result.max[2]});
+    EXPECT_LE(maxChannel, a.maxChannel) << scene.name << " (" << a.why << "): " << result.Summary();
+    EXPECT_LE(result.overTolerance, a.overTolerance) << scene.name << " (" << a.why << "): " << result.Summary();
+    RecordProperty("accepted_difference", a.why);
+    return;
   }
   ASSERT_TRUE(result.sameSize) << scene.name << ": reference " << reference.width << "x" << reference.height
                                << ", ours " << actual.width << "x" << actual.height;
