@@ -36,6 +36,7 @@ BOOL VokPlatform_PresentToClient(HWND hwnd, int x, int y, int width, int height,
   int64_t x1 = std::min<int64_t>(image.width, static_cast<int64_t>(x) + width);
   int64_t y1 = std::min<int64_t>(image.height, static_cast<int64_t>(y) + height);
   const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
+  if (x0 >= x1) y1 = y0;  // nothing of it is inside
   for (int64_t cy = y0; cy < y1; ++cy) {
     const unsigned char* row = bytes + (cy - y) * static_cast<int64_t>(pitchBytes) + (x0 - x) * 4;
     std::memcpy(&image.pixels[static_cast<size_t>(cy * image.width + x0)], row, static_cast<size_t>(x1 - x0) * 4);

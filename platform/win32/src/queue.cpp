@@ -1,12 +1,15 @@
 // The message queue of the user-interface thread.
 //
-// What PeekMessageA hands out, first come first:
-//   1. posted messages (PostMessageA, and user input), in the order posted;
-//      script actions queued among them run when the queue reaches them;
+// What PeekMessageA hands out, first come first, as the platform does:
+//   1. posted messages (PostMessageA), in the order posted;
 //   2. WM_QUIT, once PostQuitMessage was called and no posted message is left;
-//   3. WM_PAINT for a visible window whose client area needs painting;
-//   4. WM_TIMER for the due timer that is most overdue, one per timer however
+//   3. user input (keys, mouse, the window's frame and close button, the
+//      input script), in the order it came; a script action runs when the
+//      queue reaches it, and what it posts comes next;
+//   4. WM_PAINT for a visible window whose client area needs painting;
+//   5. WM_TIMER for the due timer that is most overdue, one per timer however
 //      many periods have passed; while a message box is shown, none.
+// Sent messages never queue: they call the window procedure at once.
 // Each WM_TIMER taken from the queue is one tick. Input script events of
 // tick N are queued when tick N would be made, so they are handled just
 // before tick N is dispatched; when the tick limit is reached, WM_CLOSE is
@@ -36,14 +39,6 @@ bool Matches(HWND msgHwnd, UINT message, HWND filter, UINT first, UINT last) {
   return message >= first && message <= last;
 }
 
-void RunLeadingActions() {
-  Platform& p = State();
-  while (!p.queue.empty() && p.queue.front().action) {
-    std::function<void()> action = std::move(p.queue.front().action);
-    p.queue.pop_front();
-    action();
-  }
-}
 
 // Queues the script events of `tick`; true when there were any.
 bool QueueScriptFor(uint64_t tick) {
@@ -67,7 +62,7 @@ void AfterTick() {
   ++p.ticksTaken;
   if (p.tickLimit != 0 && p.ticksTaken == p.tickLimit && !p.closeRequested) {
     p.closeRequested = true;
-    if (Window* main = MainWindow()) PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+    if (Window* main = MainWindow()) PostInput(main->Handle(), WM_CLOSE, 0, 0);
   }
 }
 
@@ -75,9 +70,8 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   Platform& p = State();
   CurrentDisplay().Pump();
   for (;;) {
-    RunLeadingActions();
     for (auto it = p.queue.begin(); it != p.queue.end(); ++it) {
-      if (it->action || !Matches(it->msg.hwnd, it->msg.message, filter, first, last)) continue;
+      if (it->input || !Matches(it->msg.hwnd, it->msg.message, filter, first, last)) continue;
       *out = it->msg;
       if (remove) p.queue.erase(it);
       return true;
@@ -87,6 +81,23 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       if (remove) p.quitPending = false;
       return true;
     }
+    bool ranAction = false;
+    for (auto it = p.queue.begin(); it != p.queue.end(); ++it) {
+      if (!it->input) continue;
+      if (it->action) {
+        // Input behind an action waits for it.
+        std::function<void()> action = std::move(it->action);
+        p.queue.erase(it);
+        action();
+        ranAction = true;
+        break;
+      }
+      if (!Matches(it->msg.hwnd, it->msg.message, filter, first, last)) continue;
+      *out = it->msg;
+      if (remove) p.queue.erase(it);
+      return true;
+    }
+    if (ranAction) continue;
     for (auto& [id, w] : p.windows) {
       if (w->visible && w->needsPaint && w->sizeKind != SIZE_MINIMIZED &&
           Matches(w->Handle(), WM_PAINT, filter, first, last)) {
@@ -119,7 +130,7 @@ void NothingToWaitFor() {
   Window* main = MainWindow();
   if (p.idleFallbacks == 1 && main) {
     std::fprintf(stderr, "headless: nothing left to wait for; closing the main window\n");
-    PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+    PostInput(main->Handle(), WM_CLOSE, 0, 0);
   } else {
     PostQuitMessage(0);
   }
@@ -128,6 +139,21 @@ void NothingToWaitFor() {
 }  // namespace
 
 void PostItem(QueueItem item) { State().queue.push_back(std::move(item)); }
+
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd && !FindWindow(hwnd)) return;
+  QueueItem item;
+  item.input = true;
+  item.msg = MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(Now()), {0, 0}};
+  PostItem(std::move(item));
+}
+
+void PostInputAction(std::function<void()> action) {
+  QueueItem item;
+  item.input = true;
+  item.action = std::move(action);
+  PostItem(std::move(item));
+}
 
 }  // namespace vok::win32
 
@@ -177,8 +203,12 @@ BOOL WINAPI WaitMessage(void) {
   for (;;) {
     MSG m;
     if (Peek(&m, nullptr, 0, 0, false)) return TRUE;
-    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : NextTimerDue(), display.NextDeadline());
+    int64_t timer = NextTimerDue();
+    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : timer, display.NextDeadline());
     if (next == INT64_MAX && display.Headless()) {
+      // While a message box is up its timers wait; headless, nothing else
+      // will come.
+      if (timer != INT64_MAX) return FALSE;
       if (p.idleFallbacks >= 2) return FALSE;
       NothingToWaitFor();
       continue;

@@ -71,10 +71,13 @@ struct Timer {
   int64_t due = 0;
 };
 
-// A queued item: a posted message, or a user action of the input script that
-// runs when the queue reaches it (a size change sends its messages then).
+// A queued item: a posted message, or user input: a message from the
+// keyboard, the mouse or the window's frame, or an action of the input
+// script that runs when the queue reaches it (a size change sends its
+// messages then).
 struct QueueItem {
   MSG msg{};
+  bool input = false;
   std::function<void()> action;
 };
 
@@ -128,6 +131,9 @@ Window* FindWindow(HWND hwnd);
 Window* MainWindow();
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostItem(QueueItem item);
+// User input, queued after the posted messages (see queue.cpp).
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostInputAction(std::function<void()> action);
 void NonClientInsets(DWORD style, DWORD exStyle, bool menu, RECT* insets);
 
 // The user changes the window (script, or the real window's frame): the
