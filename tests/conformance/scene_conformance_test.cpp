@@ -89,7 +89,12 @@ TEST_P(SceneConformance, MatchesReference) {
   options.tolerance = scene.rounding == Rounding::Exact ? 1 : 2;
   options.edgesCount = scene.edgesCount;
   const CompareResult result = CompareImages(reference, actual, options);
-  RecordFigures(scene.name, result.Summary() + " (tolerance " + std::to_string(options.tolerance) + ")");
+  // Edges included, for the record only: how far the two rasterisers part.
+  CompareOptions everyPixel = options;
+  everyPixel.edgesCount = true;
+  const CompareResult all = CompareImages(reference, actual, everyPixel);
+  RecordFigures(scene.name, result.Summary() + " (tolerance " + std::to_string(options.tolerance) +
+                                "); every pixel: " + all.Summary());
   const bool matches = result.sameSize && result.overTolerance == 0 && result.measured > 0;
   if (!matches) {
     const std::string stem = std::string("conformance-") + scene.name;
