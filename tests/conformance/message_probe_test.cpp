@@ -45,28 +45,50 @@ std::string Join(const std::vector<std::string>& lines) {
 
 int AnswerOk(HWND, const char*, const char*, UINT, void*) { return IDOK; }
 
-TEST(MessageProbe, ViewerMessagesMatchTheReferenceLog) {
-  std::ifstream in(kReferenceDir + "/msgprobe.log");
-  ASSERT_TRUE(in.good()) << "no reference log; run tools/conformance/make-references.sh";
-  std::vector<std::string> reference;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) reference.push_back(line);
+// The first two words of a line: where it was logged and the message.
+std::string KindAndName(const std::string& line) {
+  const size_t first = line.find(' ');
+  return line.substr(0, line.find(' ', first == std::string::npos ? first : first + 1));
+}
 
-  VokPlatform_Reset();
-  VokPlatform_SetMessageBoxPresenter(AnswerOk, nullptr);
-  std::vector<std::string> ours;
-  const bool ok = RunMessageProbe(ours);
-  VokPlatform_SetMessageBoxPresenter(nullptr, nullptr);
-  VokPlatform_Reset();
-  {
+class MessageProbe : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream in(kReferenceDir + "/msgprobe.log");
+    ASSERT_TRUE(in.good()) << "no reference log; run tools/conformance/make-references.sh";
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) reference.push_back(line);
+
+    VokPlatform_Reset();
+    VokPlatform_SetMessageBoxPresenter(AnswerOk, nullptr);
+    const bool ok = RunMessageProbe(ours);
+    VokPlatform_SetMessageBoxPresenter(nullptr, nullptr);
+    VokPlatform_Reset();
     std::ofstream out("msgprobe-ours.log");
     for (const std::string& l : ours) out << l << "\n";
+    ASSERT_TRUE(ok) << Join(ours);
   }
-  ASSERT_TRUE(ok) << Join(ours);
+  std::vector<std::string> reference, ours;
+};
 
+TEST_F(MessageProbe, ViewerMessagesMatchTheReferenceLog) {
   const std::vector<std::string> want = Filter(reference), got = Filter(ours);
   EXPECT_EQ(got, want) << "reference (judged lines):\n" << Join(want) << "ours (judged lines):\n" << Join(got)
                        << "full log of ours in msgprobe-ours.log";
+}
+
+// Ours sends fewer of the messages the platform leaves to DefWindowProcA,
+// but every message ours delivers, the platform delivers too, in the same
+// order: our window procedure's log is a subsequence of the platform's.
+TEST_F(MessageProbe, EveryMessageOursDeliversComesInThePlatformsOrder) {
+  size_t at = 0;
+  for (const std::string& line : ours) {
+    const std::string key = KindAndName(line);
+    while (at < reference.size() && KindAndName(reference[at]) != key) ++at;
+    ASSERT_LT(at, reference.size()) << "\"" << line << "\" has no counterpart in order in the reference log:\n"
+                                    << Join(reference);
+    ++at;
+  }
 }
 
 }  // namespace
