@@ -15,7 +15,15 @@ namespace dazive {
 
 namespace {
 
-std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A word of the file for a message, cut short when long (at a character
+// boundary of UTF-8) so that a huge line cannot make a huge message.
+std::string Quote(std::string_view text) {
+  constexpr size_t kMaxQuoted = 40;
+  if (text.size() <= kMaxQuoted) return "'" + std::string(text) + "'";
+  size_t cut = kMaxQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(text.substr(0, cut)) + "...'";
+}
 
 std::string Hex(unsigned value, int digits) {
   char buffer[16];
@@ -71,6 +79,7 @@ class Parser {
   CharacterData& out_;
   LoadReport& report_;
   Cp932Converter converter_;
+  LineSplit split_;  // reused from line to line
   Encoding encoding_ = Encoding::kCp932;
   bool byteOrderMark_ = false;
   bool stop_ = false;
@@ -155,14 +164,13 @@ void Parser::Line(std::string_view line) {
       return;
     }
   }
-  LineSplit split;
-  SplitLine(line, split);
-  if (split.failed) {
-    Problem(VOK_ERR_SYNTAX, split.failColumn, split.failMessage);
+  SplitLine(line, split_);
+  if (split_.failed) {
+    Problem(VOK_ERR_SYNTAX, split_.failColumn, split_.failMessage);
     return;
   }
-  if (split.tokens.empty()) return;
-  Statement(split.tokens);
+  if (split_.tokens.empty()) return;
+  Statement(split_.tokens);
 }
 
 void Parser::Statement(const std::vector<Token>& tokens) {

@@ -32,6 +32,9 @@ void SplitLine(std::string_view line, LineSplit& out) {
   size_t i = 0;
   while (i < line.size()) {
     const auto c = static_cast<unsigned char>(line[i]);
+    if (!IsBlank(c) && c != '#' && out.tokens.size() == kMaxTokens) {
+      return Fail(out, i, "more than " + std::to_string(kMaxTokens) + " words on one line");
+    }
     if (IsBlank(c)) {
       ++i;
     } else if (c == '#') {

@@ -11,6 +11,9 @@
 
 namespace dazive {
 
+// No statement has more; a line with more is refused before it costs memory.
+constexpr size_t kMaxTokens = 64;
+
 struct Token {
   std::string_view text;  // a word, or a quoted text without its quotes
   bool quoted = false;

@@ -1,8 +1,12 @@
-// Reads a character file in chunks, so that a pipe or a file that grows
-// while it is read cannot push the size past the limit.
+// Reads a character file in chunks, so that a file that grows while it is
+// read cannot push the size past the limit. Only regular files are read: a
+// FIFO would block the load and a device may never end.
 #include "SourceFile.h"
 
 #include <dazive.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +16,23 @@
 namespace dazive {
 
 bool ReadSourceFile(const char* path, std::string& bytes, LoadReport& report) {
-  std::FILE* file = std::fopen(path, "rb");
+  // Non-blocking, so that opening a FIFO cannot wait for a writer.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    report.AddFileProblem(VOK_ERR_OPEN, std::string("cannot open the file: ") + std::strerror(errno));
+    return false;
+  }
+  struct stat info;
+  const bool known = ::fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    report.AddFileProblem(VOK_ERR_OPEN, known && S_ISDIR(info.st_mode) ? "cannot open the file: it is a folder"
+                                                                        : "cannot open the file: not a regular file");
+    return false;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
   if (!file) {
+    ::close(fd);
     report.AddFileProblem(VOK_ERR_OPEN, std::string("cannot open the file: ") + std::strerror(errno));
     return false;
   }

@@ -5,8 +5,12 @@
 
 #include <charconv>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "CharacterFileFixture.h"
 
@@ -73,6 +77,11 @@ const BadCase kBadCases[] = {
     {"turn not whole", WithPart("motion \"m\"\nframe\nkey 0 turn 0 1.5 0\nend\n"), VOK_ERR_RANGE, "8:14"},
     {"turn over 16 bits", WithPart("motion \"m\"\nframe\nkey 0 turn 32768 0 0\nend\n"), VOK_ERR_RANGE, "8:12"},
     {"turn under 16 bits", WithPart("motion \"m\"\nframe\nkey 0 turn 0 0 -32769\nend\n"), VOK_ERR_RANGE, "8:16"},
+    {"too many words on a line", WithPart("motion \"m\"\nframe\nkey 0" + [] {
+       std::string ones;
+       for (int i = 0; i < 70; ++i) ones += " 1";
+       return ones;
+     }() + "\nend\n"), VOK_ERR_SYNTAX, "8:131"},
     {"control character", WithHeader("part \"a\x01.x\"\n"), VOK_ERR_SYNTAX, "5:8"},
     {"lone carriage return", WithHeader("cull-mode\r0\n"), VOK_ERR_SYNTAX, "5:10"},
     {"NUL byte", WithHeader(std::string("part \"a.x\"\0\n", 12)), VOK_ERR_ENCODING, "5:11"},
@@ -97,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFile, ::testing::ValuesIn(kBadCases),
                            return name;
                          });
 
-TEST_F(FileFormat, TheDocumentedExampleLoads) {
+TEST_F(FileFormat, CommentsMixedLineEndsAndEveryKeyFieldLoad) {
   const std::string text =
       "# A character file: the version line comes first.\n"
       "vok 1\n"
@@ -126,6 +135,22 @@ TEST_F(FileFormat, TheDocumentedExampleLoads) {
   EXPECT_EQ(key.ambientOffset.g, 0.1);
   EXPECT_EQ(key.keyScale.x, 1.1);
   EXPECT_EQ(key.keyScale.y, 1.0);
+}
+
+TEST_F(FileFormat, TheExampleOfTheFormatDocumentLoads) {
+  std::ifstream doc(std::string(VOK_SOURCE_DIR) + "/docs/character-format.md");
+  std::stringstream all;
+  all << doc.rdbuf();
+  const std::string text = all.str();
+  const size_t open = text.find("```\n");
+  ASSERT_NE(open, std::string::npos);
+  const size_t close = text.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  ASSERT_EQ(Load(text.substr(open + 4, close - open - 4)), VOK_OK) << Vok_Func_GetLastError();
+  EXPECT_EQ(object_.partCount, 2);
+  ASSERT_EQ(object_.motionCount, 1);
+  EXPECT_STREQ(object_.motions[0].name, "\x95\xE0\x82\xAD");
+  EXPECT_EQ(object_.motions[0].frameCount, 2);
 }
 
 TEST_F(FileFormat, RealsKeepEveryBitOfADouble) {
@@ -209,10 +234,23 @@ TEST_F(FileFormat, EveryProblemOfAFileIsListedInOrder) {
   EXPECT_STREQ(Vok_Func_GetLastError(), "");
 }
 
-TEST_F(FileFormat, MissingFileAndFolderCannotBeOpened) {
+TEST_F(FileFormat, MessagesQuoteLongWordsShortened) {
+  EXPECT_EQ(Load(WithHeader(std::string(100000, 'w') + "\n")), VOK_ERR_SYNTAX);
+  const std::string error = Vok_Func_GetLastError();
+  EXPECT_LT(error.size(), 300u);
+  EXPECT_NE(error.find(std::string(40, 'w') + "...'"), std::string::npos) << error;
+}
+
+TEST_F(FileFormat, OnlyRegularFilesAreRead) {
   EXPECT_EQ(Vok_Func_Load(&object_, (dir_ / "none.vok").c_str(), ""), VOK_ERR_OPEN);
   EXPECT_NE(std::string(Vok_Func_GetLastError()).find("none.vok: cannot open"), std::string::npos);
   EXPECT_EQ(Vok_Func_Load(&object_, dir_.c_str(), ""), VOK_ERR_OPEN);
+  EXPECT_NE(std::string(Vok_Func_GetLastError()).find("it is a folder"), std::string::npos);
+  // A FIFO nobody writes to would block a plain open; it is refused at once.
+  const std::string fifo = (dir_ / "pipe.vok").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Vok_Func_Load(&object_, fifo.c_str(), ""), VOK_ERR_OPEN);
+  EXPECT_EQ(Vok_Func_Load(&object_, "/dev/zero", ""), VOK_ERR_OPEN);
   EXPECT_TRUE(HoldsNoCharacter(object_));
 }
 

@@ -14,8 +14,9 @@ class Script : public Win32Test {
   int Run(std::vector<const char*> args) {
     if (Configure(std::move(args)) != 0) return -100;
     EXPECT_NE(Register(), 0);
-    hook = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    hook = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT*) {
       if (msg == WM_DESTROY) PostQuitMessage(0);
+      if (msg == WM_KEYDOWN && wParam == VK_F5) PostMessageA(hwnd, WM_USER, 0, 0);
       return false;
     };
     HWND hwnd = Create();
@@ -46,6 +47,8 @@ class Script : public Win32Test {
         case WM_DESTROY: item = "destroy"; break;
         case WM_LBUTTONDOWN: item = "ldown"; break;
         case WM_LBUTTONUP: item = "lup"; break;
+        case WM_USER: item = "user"; break;
+        case WM_CHAR: item = "char" + std::to_string(s.wParam); break;
         default: continue;
       }
       out += (out.empty() ? "" : " ") + item;
@@ -57,6 +60,13 @@ class Script : public Win32Test {
 TEST_F(Script, EventsComeJustBeforeTheirTick) {
   EXPECT_EQ(Run({"--headless", "--ticks", "4", "--input", "3:key=F2;3:key=Home;1:lbutton-down;2:lbutton-up"}), 0);
   EXPECT_EQ(Timeline(), "ldown T lup T down113 up113 down36 up36 T T close destroy");
+}
+
+TEST_F(Script, PostedMessagesGoBeforeInputThatCameEarlier) {
+  // F5's handler posts WM_USER; TranslateMessage posts WM_CHAR for Space. Both
+  // come before the key releases and keys already waiting, as on the platform.
+  EXPECT_EQ(Run({"--headless", "--ticks", "1", "--input", "1:key=F5;1:key=Space"}), 0);
+  EXPECT_EQ(Timeline(), "down116 user up116 down32 char32 up32 T close destroy");
 }
 
 TEST_F(Script, TickLimitClosesTheMainWindowAsAUserWould) {

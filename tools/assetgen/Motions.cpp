@@ -42,7 +42,7 @@ Pose Walk(int frame) {
     double phase;
   } legs[] = {{kThighL, kShinL, kFootL, phi}, {kThighR, kShinR, kFootR, phi + kPi}};
   for (const auto& leg : legs) {
-    const double hip = 24 * std::sin(leg.phase);
+    const double hip = 20 * std::sin(leg.phase);
     const double knee = Knee(leg.phase);
     pose.local[leg.thigh] = {hip, 0, 0};
     pose.local[leg.shin] = {-knee, 0, 0};

@@ -16,7 +16,7 @@ struct Motion {
 };
 
 constexpr int kIdleFrames = 60;
-constexpr int kWalkFrames = 40;
+constexpr int kWalkFrames = 48;
 constexpr int kBowFrames = 50;
 
 // Motion 0 "待機": standing and breathing. Motion 1 "歩く": a walk cycle in

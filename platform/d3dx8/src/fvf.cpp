@@ -13,7 +13,7 @@ FvfLayout DescribeFvf(DWORD fvf) {
     case 0: break;
     case D3DFVF_XYZ: offset = 12; break;
     case D3DFVF_XYZRHW: offset = 16; break;
-    default: offset = 12 + 4 * (((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2); break;
+    default: offset = 12 + 4 * (((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZRHW) / 2); break;  // XYZB1..B5
   }
   l.positionSize = offset;
   if (fvf & D3DFVF_NORMAL) { l.normal = offset; l.normalSize = 12; offset += 12; }

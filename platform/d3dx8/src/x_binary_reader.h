@@ -86,6 +86,17 @@ class BinaryReader {
     return true;
   }
 
+  // The integers left in the current list, for reading in place; null when
+  // the next value is not in an integer list.
+  const uint8_t* IntegerRun(uint32_t* count) const {
+    *count = listKind_ == kIntegerList ? listLeft_ : 0;
+    return *count ? p_ : nullptr;
+  }
+  void SkipIntegers(uint32_t n) {
+    p_ += 4 * static_cast<size_t>(n);
+    listLeft_ -= n;
+  }
+
   bool ReadFloat(float* out) { return ReadFloats(out, 1); }
 
   bool ReadFloats(float* out, size_t n) {

@@ -2,6 +2,7 @@
 // of one .x file.
 #include "x_merge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -33,33 +34,43 @@ XMaterial DefaultMaterial() {
   return m;
 }
 
-HRESULT AddImpl(XMeshData* out, const FileMesh& mesh, const D3DXMATRIX& world, bool* anyNormals, bool* anyUvs,
+template <class V>
+void Release(V& v) {
+  V().swap(v);
+}
+
+HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* anyNormals, bool* anyUvs,
                 bool* anyColors, bool* anyMaterialList) {
   const size_t base = out->vertexCount;
   const uint32_t nV = mesh.vertexCount;
-  // Output vertex of every corner; positions beyond nV are copies made for
-  // corners whose normal differs from the one stored on the vertex.
-  std::vector<uint32_t> cornerVertex;
-  std::vector<uint32_t> origin;  // source vertex of each copy
-  std::vector<float> vertexNormals;
+  // Each corner's output vertex replaces its file index in `corners`;
+  // vertices beyond nV are copies made for corners whose normal differs from
+  // the one first stored on the vertex.
+  RawVector<uint32_t> origin;  // source vertex of each copy
+  RawVector<float> vertexNormals;
   uint32_t localCount = nV;
   if (mesh.hasNormals) {
     const size_t nN = mesh.normals.size() / 3;
-    std::vector<float> unit(mesh.normals);
-    for (size_t i = 0; i < nN; ++i) Normalize3(&unit[3 * i]);
-    vertexNormals.assign(3 * static_cast<size_t>(nV), 0.0f);
-    std::vector<uint32_t> next(nV, kNone);
-    std::vector<uint8_t> used(nV, 0);
-    cornerVertex.resize(mesh.corners.size());
+    for (size_t i = 0; i < nN; ++i) Normalize3(&mesh.normals[3 * i]);
+    vertexNormals.resize(3 * static_cast<size_t>(nV));
+    std::memset(vertexNormals.data(), 0, 4 * vertexNormals.size());
+    // Per vertex: the normal index first stored on it (kNone: unused), and
+    // the next copy of the same position.
+    RawVector<uint32_t> stored(nV);
+    std::fill(stored.begin(), stored.end(), kNone);
+    RawVector<uint32_t> next(nV);
+    std::fill(next.begin(), next.end(), kNone);
+    const float* unit = mesh.normals.data();
     for (size_t c = 0; c < mesh.corners.size(); ++c) {
       const uint32_t v = mesh.corners[c];
-      const float* n = &unit[3 * static_cast<size_t>(mesh.normalCorners[c])];
-      if (!used[v]) {
-        used[v] = 1;
-        std::memcpy(&vertexNormals[3 * static_cast<size_t>(v)], n, 12);
-        cornerVertex[c] = v;
+      const uint32_t ni = mesh.normalCorners[c];
+      if (stored[v] == kNone) {
+        stored[v] = ni;
+        std::memcpy(&vertexNormals[3 * static_cast<size_t>(v)], unit + 3 * static_cast<size_t>(ni), 12);
         continue;
       }
+      if (stored[v] == ni) continue;  // the same normal as stored: the usual case
+      const float* n = unit + 3 * static_cast<size_t>(ni);
       uint32_t u = v;
       for (;;) {
         if (std::memcmp(&vertexNormals[3 * static_cast<size_t>(u)], n, 12) == 0) break;
@@ -75,21 +86,28 @@ HRESULT AddImpl(XMeshData* out, const FileMesh& mesh, const D3DXMATRIX& world, b
         }
         u = next[u];
       }
-      cornerVertex[c] = u;
+      mesh.corners[c] = u;
     }
+    Release(mesh.normalCorners);
+    Release(mesh.normals);
   }
-  const uint32_t* corners = mesh.hasNormals ? cornerVertex.data() : mesh.corners.data();
+  const uint32_t* corners = mesh.corners.data();
   if (base + localCount > 0xFFFFFFFFull) return E_FAIL;
   const size_t total = base + localCount;
 
   // Streams the earlier meshes lacked are zero for their vertices.
-  auto grow = [&](std::vector<float>& v, size_t per) { v.resize(per * total, 0.0f); };
+  auto grow = [&](RawVector<float>& v, size_t per) { v.resize(per * total, 0.0f); };
   const bool identity = IsIdentity(world);
+  // The first mesh's arrays become the merged ones when nothing moves them.
+  const bool adopt = identity && base == 0;
+  if (adopt) out->positions.swap(mesh.positions);
   out->positions.resize(3 * total);
   float* pos = &out->positions[3 * base];
-  for (uint32_t i = 0; i < localCount; ++i) {
+  const float* srcPositions = adopt ? pos : mesh.positions.data();
+  if (identity && !adopt) std::memcpy(pos, srcPositions, 12 * static_cast<size_t>(nV));
+  for (uint32_t i = identity ? nV : 0; i < localCount; ++i) {
     const uint32_t src = i < nV ? i : origin[i - nV];
-    const float* p = &mesh.positions[3 * static_cast<size_t>(src)];
+    const float* p = &srcPositions[3 * static_cast<size_t>(src)];
     if (identity) {
       std::memcpy(pos + 3 * static_cast<size_t>(i), p, 12);
     } else {
@@ -100,11 +118,15 @@ HRESULT AddImpl(XMeshData* out, const FileMesh& mesh, const D3DXMATRIX& world, b
       pos[3 * static_cast<size_t>(i) + 2] = r.z;
     }
   }
+  Release(mesh.positions);
   if (mesh.hasNormals || *anyNormals) {
+    if (adopt && mesh.hasNormals) out->normals.swap(vertexNormals);
     grow(out->normals, 3);
     if (mesh.hasNormals) {
       float* dst = &out->normals[3 * base];
-      if (identity) {
+      if (adopt) {
+        // already in place
+      } else if (identity) {
         std::memcpy(dst, vertexNormals.data(), 4 * vertexNormals.size());
       } else {
         // Normals go through the inverse transpose of the matrix.
@@ -125,16 +147,21 @@ HRESULT AddImpl(XMeshData* out, const FileMesh& mesh, const D3DXMATRIX& world, b
     }
     *anyNormals = true;
   }
+  Release(vertexNormals);
   if (mesh.hasUvs || *anyUvs) {
+    const bool adoptUvs = adopt && mesh.hasUvs;
+    if (adoptUvs) out->uvs.swap(mesh.uvs);
     grow(out->uvs, 2);
     if (mesh.hasUvs) {
       float* dst = &out->uvs[2 * base];
-      std::memcpy(dst, mesh.uvs.data(), 8 * static_cast<size_t>(nV));
+      const float* src = adoptUvs ? dst : mesh.uvs.data();
+      if (!adoptUvs) std::memcpy(dst, src, 8 * static_cast<size_t>(nV));
       for (uint32_t i = nV; i < localCount; ++i)
-        std::memcpy(dst + 2 * static_cast<size_t>(i), &mesh.uvs[2 * static_cast<size_t>(origin[i - nV])], 8);
+        std::memcpy(dst + 2 * static_cast<size_t>(i), &src[2 * static_cast<size_t>(origin[i - nV])], 8);
     }
     *anyUvs = true;
   }
+  Release(mesh.uvs);
   if (mesh.hasColors || *anyColors) {
     out->colors.resize(total, 0);
     if (mesh.hasColors) {
@@ -144,33 +171,48 @@ HRESULT AddImpl(XMeshData* out, const FileMesh& mesh, const D3DXMATRIX& world, b
     }
     *anyColors = true;
   }
+  Release(mesh.colors);
+  Release(origin);
   out->vertexCount = total;
 
   // Materials: the mesh's own list appended, or one default material.
   const uint32_t materialBase = static_cast<uint32_t>(out->materials.size());
-  if (mesh.hasMaterialList && !mesh.materials.empty()) {
+  const bool ownList = mesh.hasMaterialList && !mesh.materials.empty();
+  const size_t localMaterials = ownList ? mesh.materials.size() : 1;
+  if (ownList) {
     out->materials.insert(out->materials.end(), mesh.materials.begin(), mesh.materials.end());
     *anyMaterialList = true;
   } else {
     out->materials.push_back(DefaultMaterial());
   }
-  const bool ownList = mesh.hasMaterialList && !mesh.materials.empty();
 
-  // Polygons become fans from their first corner.
+  // Polygons become fans from their first corner, placed in the order of
+  // their material (stable within one material).
+  std::vector<size_t> start(localMaterials + 1, 0);
   size_t triangles = 0;
-  for (uint32_t s : mesh.polygonSizes) triangles += s - 2;
-  out->indices.reserve(out->indices.size() + 3 * triangles);
-  out->attributes.reserve(out->attributes.size() + triangles);
+  for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
+    const size_t n = mesh.polygonSizes[f] - 2;
+    triangles += n;
+    start[(ownList ? mesh.polygonMaterials[f] : 0) + 1] += n;
+  }
+  for (size_t i = 0; i < localMaterials; ++i) start[i + 1] += start[i];
+  const size_t firstTriangle = out->attributes.size();
+  out->attributes.resize(firstTriangle + triangles);
+  out->indices.resize(3 * (firstTriangle + triangles));
+  uint32_t* attributes = &out->attributes[firstTriangle];
+  for (size_t i = 0; i < localMaterials; ++i)
+    std::fill(attributes + start[i], attributes + start[i + 1], materialBase + static_cast<uint32_t>(i));
+  uint32_t* indices = &out->indices[3 * firstTriangle];
+  const uint32_t offset = static_cast<uint32_t>(base);
   size_t c = 0;
   for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
     const uint32_t n = mesh.polygonSizes[f];
-    const uint32_t attribute = materialBase + (ownList ? mesh.polygonMaterials[f] : 0);
-    const uint32_t first = static_cast<uint32_t>(base + corners[c]);
-    for (uint32_t k = 1; k + 1 < n; ++k) {
-      out->indices.push_back(first);
-      out->indices.push_back(static_cast<uint32_t>(base + corners[c + k]));
-      out->indices.push_back(static_cast<uint32_t>(base + corners[c + k + 1]));
-      out->attributes.push_back(attribute);
+    size_t& t = start[ownList ? mesh.polygonMaterials[f] : 0];
+    const uint32_t first = offset + corners[c];
+    for (uint32_t k = 1; k + 1 < n; ++k, ++t) {
+      indices[3 * t] = first;
+      indices[3 * t + 1] = offset + corners[c + k];
+      indices[3 * t + 2] = offset + corners[c + k + 1];
     }
     c += n;
   }
@@ -179,7 +221,7 @@ HRESULT AddImpl(XMeshData* out, const FileMesh& mesh, const D3DXMATRIX& world, b
 
 }  // namespace
 
-HRESULT MeshMerger::Add(const FileMesh& mesh, const D3DXMATRIX& world) {
+HRESULT MeshMerger::Add(FileMesh& mesh, const D3DXMATRIX& world) {
   try {
     return AddImpl(out_, mesh, world, &anyNormals_, &anyUvs_, &anyColors_, &anyMaterialList_);
   } catch (const std::bad_alloc&) {
@@ -203,25 +245,6 @@ HRESULT MeshMerger::Finish() {
     if (anyUvs_) d.uvs.resize(2 * d.vertexCount, 0.0f);
     if (anyColors_) d.colors.resize(d.vertexCount, 0);
 
-    // Stable counting sort of triangles by attribute, so that each subset is
-    // one run of faces.
-    const size_t m = d.materials.size();
-    bool sorted = true;
-    for (size_t t = 1; t < d.attributes.size() && sorted; ++t) sorted = d.attributes[t - 1] <= d.attributes[t];
-    if (!sorted) {
-      std::vector<size_t> start(m + 1, 0);
-      for (uint32_t a : d.attributes) ++start[a + 1];
-      for (size_t i = 0; i < m; ++i) start[i + 1] += start[i];
-      std::vector<uint32_t> indices(d.indices.size());
-      std::vector<uint32_t> attributes(d.attributes.size());
-      for (size_t t = 0; t < d.attributes.size(); ++t) {
-        const size_t dst = start[d.attributes[t]]++;
-        attributes[dst] = d.attributes[t];
-        std::memcpy(&indices[3 * dst], &d.indices[3 * t], 12);
-      }
-      d.indices.swap(indices);
-      d.attributes.swap(attributes);
-    }
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -14,28 +14,30 @@ namespace vok::d3dx {
 
 struct FileMesh {
   uint32_t vertexCount = 0;
-  std::vector<float> positions;         // 3 per vertex
-  std::vector<uint32_t> polygonSizes;   // corners per polygon
-  std::vector<uint32_t> corners;        // vertex index per corner
+  RawVector<float> positions;         // 3 per vertex
+  RawVector<uint32_t> polygonSizes;   // corners per polygon
+  RawVector<uint32_t> corners;        // vertex index per corner
   bool hasNormals = false;
-  std::vector<float> normals;           // 3 per normal
-  std::vector<uint32_t> normalCorners;  // normal index per corner
+  RawVector<float> normals;           // 3 per normal
+  RawVector<uint32_t> normalCorners;  // normal index per corner
   bool hasUvs = false;
-  std::vector<float> uvs;               // 2 per vertex
+  RawVector<float> uvs;               // 2 per vertex
   bool hasColors = false;
-  std::vector<uint32_t> colors;         // 1 per vertex
+  RawVector<uint32_t> colors;         // 1 per vertex
   bool hasMaterialList = false;
-  std::vector<uint32_t> polygonMaterials;
+  RawVector<uint32_t> polygonMaterials;
   std::vector<XMaterial> materials;
 };
 
 class MeshMerger {
  public:
   explicit MeshMerger(XMeshData* out) : out_(out) {}
-  // Appends one mesh; E_FAIL when the merged mesh would grow beyond 32-bit indices.
-  HRESULT Add(const FileMesh& mesh, const D3DXMATRIX& world);
-  // Sorts triangles by attribute, settles the materials and the FVF;
-  // E_FAIL when nothing was added.
+  // Appends one mesh, using up its arrays; E_FAIL when the merged mesh
+  // would grow beyond 32-bit indices.
+  HRESULT Add(FileMesh& mesh, const D3DXMATRIX& world);
+  // Settles the materials and the FVF; E_FAIL when nothing was added.
+  // Triangles are already in attribute order: each mesh's are sorted as
+  // they are added, and later meshes have higher attributes.
   HRESULT Finish();
 
  private:

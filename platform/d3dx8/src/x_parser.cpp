@@ -3,6 +3,7 @@
 // Templates and objects the loader has no use for are passed over whole.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -214,7 +215,8 @@ class Walker {
     if (!r_.ReadDword(&nF)) return DXFILEERR_PARSEERROR;
     if (static_cast<uint64_t>(nF) * 4 > r_.MaxValues()) return DXFILEERR_BADARRAYSIZE;
     m->polygonSizes.resize(nF);
-    m->corners.reserve(3 * static_cast<size_t>(nF));
+    m->corners.resize(3 * static_cast<size_t>(nF));
+    m->corners.clear();
     HRESULT hr = Polygons(nF, nV, &m->polygonSizes, &m->corners, true);
     if (FAILED(hr)) return hr;
 
@@ -243,9 +245,40 @@ class Walker {
 
   // nF polygons of 3 or more corners whose indices are below `limit`; with
   // `sizes` filled, a later call checks that the counts match.
-  HRESULT Polygons(uint32_t nF, uint32_t limit, std::vector<uint32_t>* sizes, std::vector<uint32_t>* corners,
+  HRESULT Polygons(uint32_t nF, uint32_t limit, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners,
                    bool first) {
-    for (uint32_t f = 0; f < nF; ++f) {
+    size_t used = corners->size();
+    uint32_t f = 0;
+    // Binary files hold the faces in integer lists: read them in place.
+    for (;;) {
+      uint32_t available;
+      const uint8_t* run = r_.IntegerRun(&available);
+      if (!run || f == nF) break;
+      const uint8_t* p = run;
+      const uint8_t* end = run + 4 * static_cast<size_t>(available);
+      bool bad = false;
+      for (; f < nF && end - p >= 4; ++f) {
+        uint32_t n;
+        std::memcpy(&n, p, 4);
+        if (static_cast<size_t>(end - p) / 4 - 1 < n) break;  // the face goes on in the next list
+        if (first) {
+          if (n < 3) return E_FAIL;
+          (*sizes)[f] = n;
+        } else if (n != (*sizes)[f]) {
+          return E_FAIL;
+        }
+        if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+        uint32_t* c = corners->data() + used;
+        std::memcpy(c, p + 4, 4 * static_cast<size_t>(n));
+        for (uint32_t k = 0; k < n; ++k) bad |= c[k] >= limit;
+        used += n;
+        p += 4 * (static_cast<size_t>(n) + 1);
+      }
+      r_.SkipIntegers(static_cast<uint32_t>((p - run) / 4));
+      if (bad) return E_FAIL;
+      if (p == run) break;
+    }
+    for (; f < nF; ++f) {
       uint32_t n;
       if (!r_.ReadDword(&n)) return DXFILEERR_PARSEERROR;
       if (first) {
@@ -255,13 +288,15 @@ class Walker {
       } else if (n != (*sizes)[f]) {
         return E_FAIL;
       }
-      const size_t at = corners->size();
-      corners->resize(at + n);
-      uint32_t* c = corners->data() + at;
+      if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+      uint32_t* c = corners->data() + used;
       if (!r_.ReadDwords(c, n)) return DXFILEERR_PARSEERROR;
-      for (uint32_t k = 0; k < n; ++k)
-        if (c[k] >= limit) return E_FAIL;
+      bool bad = false;
+      for (uint32_t k = 0; k < n; ++k) bad |= c[k] >= limit;
+      if (bad) return E_FAIL;
+      used += n;
     }
+    corners->resize(used);
     return S_OK;
   }
 
@@ -272,9 +307,16 @@ class Walker {
     m->normals.resize(3 * static_cast<size_t>(nN));
     if (!r_.ReadFloats(m->normals.data(), m->normals.size())) return DXFILEERR_PARSEERROR;
     if (!r_.ReadDword(&nF)) return DXFILEERR_PARSEERROR;
+    if (nF == 0) {
+      // Normals without face indices: the element is there, the normals zero.
+      m->normals.assign(3, 0.0f);
+      m->normalCorners.assign(m->corners.size(), 0);
+      m->hasNormals = true;
+      return End() ? S_OK : DXFILEERR_PARSEERROR;
+    }
     if (nF != m->polygonSizes.size()) return E_FAIL;
+    m->normalCorners.resize(m->corners.size());
     m->normalCorners.clear();
-    m->normalCorners.reserve(m->corners.size());
     const HRESULT hr = Polygons(nF, nN, &m->polygonSizes, &m->normalCorners, false);
     if (FAILED(hr)) return hr;
     m->hasNormals = true;
@@ -309,7 +351,7 @@ class Walker {
   HRESULT MaterialList(FileMesh* m) {
     uint32_t nM, nI;
     if (!Count(&nM, 1) || !Count(&nI, 1)) return DXFILEERR_BADARRAYSIZE;
-    std::vector<uint32_t> indices(nI);
+    RawVector<uint32_t> indices(nI);
     if (!r_.ReadDwords(indices.data(), nI)) return DXFILEERR_PARSEERROR;
     std::vector<XMaterial> materials;
     HRESULT hr;

@@ -94,9 +94,17 @@ class TextReader {
     return true;
   }
 
+  // Text has no runs of integers to read in place.
+  const uint8_t* IntegerRun(uint32_t* count) const {
+    *count = 0;
+    return nullptr;
+  }
+  void SkipIntegers(uint32_t) {}
+
   bool ReadFloat(float* out) {
     SkipFill();
     if (p_ < end_ && *p_ == '+') ++p_;
+    if (FastFloat(out)) return true;
     const std::from_chars_result r = std::from_chars(p_, end_, *out);
     if (r.ec != std::errc()) {
       // Out of range still consumed a number; anything else is not one.
@@ -149,6 +157,41 @@ class TextReader {
       }
     }
     return false;
+  }
+
+  // The common plain form, [-]digits[.digits] with at most 15 significant
+  // digits and nothing special after it: the decimal is exact as a double
+  // mantissa and power of ten, so one division rounds it. Anything else
+  // goes to from_chars.
+  bool FastFloat(float* out) {
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = p_;
+    const bool negative = q < end_ && *q == '-';
+    if (negative) ++q;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const char* start = q;
+    while (q < end_ && static_cast<unsigned>(*q - '0') < 10) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+      ++digits;
+    }
+    if (q == start) return false;
+    if (q < end_ && *q == '.') {
+      ++q;
+      while (q < end_ && static_cast<unsigned>(*q - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+        ++digits;
+        ++fraction;
+      }
+    }
+    if (digits > 15) return false;
+    if (q < end_ && (*q == 'e' || *q == 'E' || *q == '#' || *q == 'x' || *q == 'X')) return false;
+    double v = static_cast<double>(mantissa) / kPow10[fraction];
+    *out = static_cast<float>(negative ? -v : v);
+    p_ = q;
+    return true;
   }
 
   static bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "raw_vector.h"
+
 namespace vok::d3dx {
 
 enum class XEncoding { Text, Binary, CompressedText, CompressedBinary };
@@ -35,12 +37,12 @@ struct XMaterial {
 struct XMeshData {
   DWORD fvf = D3DFVF_XYZ;
   size_t vertexCount = 0;
-  std::vector<float> positions;  // 3 per vertex
-  std::vector<float> normals;    // 3 per vertex when fvf has NORMAL
-  std::vector<uint32_t> colors;  // 1 per vertex when fvf has DIFFUSE
-  std::vector<float> uvs;        // 2 per vertex when fvf has TEX1
-  std::vector<uint32_t> indices;
-  std::vector<uint32_t> attributes;
+  RawVector<float> positions;  // 3 per vertex
+  RawVector<float> normals;    // 3 per vertex when fvf has NORMAL
+  RawVector<uint32_t> colors;  // 1 per vertex when fvf has DIFFUSE
+  RawVector<float> uvs;        // 2 per vertex when fvf has TEX1
+  RawVector<uint32_t> indices;
+  RawVector<uint32_t> attributes;
   std::vector<XMaterial> materials;
 };
 

@@ -65,7 +65,7 @@ typedef int (*VokMessageBoxPresenter)(HWND owner, const char* captionUtf8, const
                                       void* context);
 void VokPlatform_SetMessageBoxPresenter(VokMessageBoxPresenter presenter, void* context);
 
-// The launcher: VokPlatform_Configure, then the program's WinMain with the
+// The launcher (in win32_main, with main): VokPlatform_Configure, then the program's WinMain with the
 // instance, no previous instance, the program's own arguments joined by
 // spaces (quoted when they hold a space) and SW_SHOWNORMAL, then
 // VokPlatform_Finish. Returns WinMain's result, or 2 for bad options.

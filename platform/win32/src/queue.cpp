@@ -1,12 +1,15 @@
 // The message queue of the user-interface thread.
 //
-// What PeekMessageA hands out, first come first:
-//   1. posted messages (PostMessageA, and user input), in the order posted;
-//      script actions queued among them run when the queue reaches them;
+// What PeekMessageA hands out, first come first, as the platform does:
+//   1. posted messages (PostMessageA), in the order posted;
 //   2. WM_QUIT, once PostQuitMessage was called and no posted message is left;
-//   3. WM_PAINT for a visible window whose client area needs painting;
-//   4. WM_TIMER for the due timer that is most overdue, one per timer however
+//   3. user input (keys, mouse, the window's frame and close button, the
+//      input script), in the order it came; a script action runs when the
+//      queue reaches it, and what it posts comes next;
+//   4. WM_PAINT for a visible window whose client area needs painting;
+//   5. WM_TIMER for the due timer that is most overdue, one per timer however
 //      many periods have passed; while a message box is shown, none.
+// Sent messages never queue: they call the window procedure at once.
 // Each WM_TIMER taken from the queue is one tick. Input script events of
 // tick N are queued when tick N would be made, so they are handled just
 // before tick N is dispatched; when the tick limit is reached, WM_CLOSE is
@@ -36,14 +39,6 @@ bool Matches(HWND msgHwnd, UINT message, HWND filter, UINT first, UINT last) {
   return message >= first && message <= last;
 }
 
-void RunLeadingActions() {
-  Platform& p = State();
-  while (!p.queue.empty() && p.queue.front().action) {
-    std::function<void()> action = std::move(p.queue.front().action);
-    p.queue.pop_front();
-    action();
-  }
-}
 
 // Queues the script events of `tick`; true when there were any.
 bool QueueScriptFor(uint64_t tick) {
@@ -67,17 +62,17 @@ void AfterTick() {
   ++p.ticksTaken;
   if (p.tickLimit != 0 && p.ticksTaken == p.tickLimit && !p.closeRequested) {
     p.closeRequested = true;
-    if (Window* main = MainWindow()) PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+    if (Window* main = MainWindow()) PostInput(main->Handle(), WM_CLOSE, 0, 0);
   }
 }
 
 bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   Platform& p = State();
+  TakeInbox();
   CurrentDisplay().Pump();
   for (;;) {
-    RunLeadingActions();
     for (auto it = p.queue.begin(); it != p.queue.end(); ++it) {
-      if (it->action || !Matches(it->msg.hwnd, it->msg.message, filter, first, last)) continue;
+      if (it->input || !Matches(it->msg.hwnd, it->msg.message, filter, first, last)) continue;
       *out = it->msg;
       if (remove) p.queue.erase(it);
       return true;
@@ -87,6 +82,23 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       if (remove) p.quitPending = false;
       return true;
     }
+    bool ranAction = false;
+    for (auto it = p.queue.begin(); it != p.queue.end(); ++it) {
+      if (!it->input) continue;
+      if (it->action) {
+        // Input behind an action waits for it.
+        std::function<void()> action = std::move(it->action);
+        p.queue.erase(it);
+        action();
+        ranAction = true;
+        break;
+      }
+      if (!Matches(it->msg.hwnd, it->msg.message, filter, first, last)) continue;
+      *out = it->msg;
+      if (remove) p.queue.erase(it);
+      return true;
+    }
+    if (ranAction) continue;
     for (auto& [id, w] : p.windows) {
       if (w->visible && w->needsPaint && w->sizeKind != SIZE_MINIMIZED &&
           Matches(w->Handle(), WM_PAINT, filter, first, last)) {
@@ -119,15 +131,81 @@ void NothingToWaitFor() {
   Window* main = MainWindow();
   if (p.idleFallbacks == 1 && main) {
     std::fprintf(stderr, "headless: nothing left to wait for; closing the main window\n");
-    PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+    PostInput(main->Handle(), WM_CLOSE, 0, 0);
   } else {
     PostQuitMessage(0);
+  }
+}
+
+// Waits until a message that passes the filter can be taken; false when,
+// headless, none ever can.
+bool WaitFor(HWND filter, UINT first, UINT last) {
+  Platform& p = State();
+  Display& display = CurrentDisplay();
+  for (;;) {
+    MSG m;
+    if (Peek(&m, filter, first, last, false)) return true;
+    // A timer already due that the filter passes would have been handed
+    // out; wait for one still to come.
+    int64_t now = Now();
+    int64_t timer = INT64_MAX;
+    for (const Timer& t : p.timers)
+      if (t.due > now) timer = std::min(timer, t.due);
+    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : timer, display.NextDeadline());
+    if (next == INT64_MAX && display.Headless()) {
+      // While a message box is up its timers wait; nothing else will come.
+      if (p.modalDepth > 0 && !p.timers.empty()) return false;
+      if (p.idleFallbacks >= 2) return false;
+      NothingToWaitFor();
+      continue;
+    }
+    if (p.virtualTime) {
+      AdvanceVirtualTime(next);
+      continue;
+    }
+    display.WaitUntil(next);
   }
 }
 
 }  // namespace
 
 void PostItem(QueueItem item) { State().queue.push_back(std::move(item)); }
+
+bool OnOtherThread() {
+  Platform& p = State();
+  return p.uiThreadKnown.load(std::memory_order_acquire) && std::this_thread::get_id() != p.uiThread;
+}
+
+void TakeInbox() {
+  Platform& p = State();
+  std::vector<MSG> arrived;
+  {
+    std::lock_guard<std::mutex> lock(p.inboxMutex);
+    arrived.swap(p.inbox);
+  }
+  for (const MSG& m : arrived) {
+    if (m.hwnd && !FindWindow(m.hwnd)) continue;  // the window went meanwhile
+    QueueItem item;
+    item.msg = m;
+    item.msg.time = static_cast<DWORD>(Now());
+    PostItem(std::move(item));
+  }
+}
+
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd && !FindWindow(hwnd)) return;
+  QueueItem item;
+  item.input = true;
+  item.msg = MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(Now()), {0, 0}};
+  PostItem(std::move(item));
+}
+
+void PostInputAction(std::function<void()> action) {
+  QueueItem item;
+  item.input = true;
+  item.action = std::move(action);
+  PostItem(std::move(item));
+}
 
 }  // namespace vok::win32
 
@@ -136,6 +214,17 @@ using namespace vok::win32;
 extern "C" {
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (OnOtherThread()) {
+    // The window table belongs to the user-interface thread: the window is
+    // checked when the message is taken into the queue.
+    Platform& p = State();
+    {
+      std::lock_guard<std::mutex> lock(p.inboxMutex);
+      p.inbox.push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+    }
+    CurrentDisplay().Wake();
+    return TRUE;
+  }
   if (hwnd && !FindWindow(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -165,35 +254,19 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return -1;
   }
-  while (!Peek(msg, hwnd, filterMin, filterMax, true)) WaitMessage();
+  while (!Peek(msg, hwnd, filterMin, filterMax, true)) {
+    if (!WaitFor(hwnd, filterMin, filterMax)) {
+      // Headless, nothing can ever come: the loop ends as if told to quit.
+      *msg = MSG{nullptr, WM_QUIT, 0, 0, static_cast<DWORD>(Now()), {0, 0}};
+      return 0;
+    }
+  }
   return msg->message == WM_QUIT ? 0 : TRUE;
 }
 
 // Returns as soon as anything can be taken from the queue. Headless with
 // virtual time, an empty queue moves the clock to the next timer at once.
-BOOL WINAPI WaitMessage(void) {
-  Platform& p = State();
-  Display& display = CurrentDisplay();
-  for (;;) {
-    MSG m;
-    if (Peek(&m, nullptr, 0, 0, false)) return TRUE;
-    int64_t timer = NextTimerDue();
-    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : timer, display.NextDeadline());
-    if (next == INT64_MAX && display.Headless()) {
-      // While a message box is up its timers wait; headless, nothing else
-      // will come.
-      if (timer != INT64_MAX) return FALSE;
-      if (p.idleFallbacks >= 2) return FALSE;
-      NothingToWaitFor();
-      continue;
-    }
-    if (p.virtualTime) {
-      AdvanceVirtualTime(next);
-      continue;
-    }
-    display.WaitUntil(next);
-  }
-}
+BOOL WINAPI WaitMessage(void) { return WaitFor(nullptr, 0, 0) ? TRUE : FALSE; }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;

@@ -29,14 +29,10 @@ HWND MouseTarget() {
 }
 
 void PostTo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd) PostMessageA(hwnd, msg, wParam, lParam);
+  if (hwnd) PostInput(hwnd, msg, wParam, lParam);
 }
 
-void QueueAction(std::function<void()> action) {
-  QueueItem item;
-  item.action = std::move(action);
-  PostItem(std::move(item));
-}
+void QueueAction(std::function<void()> action) { PostInputAction(std::move(action)); }
 
 void DragStep(const ScriptEvent& e) {
   Window* main = MainWindow();

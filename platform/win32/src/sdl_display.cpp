@@ -168,6 +168,13 @@ class SdlDisplay final : public Display {
     }
   }
 
+  void Wake() override {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  }
+
   int64_t NextDeadline() const override { return dragging_ ? dragDeadline_ : INT64_MAX; }
 
   void WaitUntil(int64_t until) override {
@@ -243,13 +250,13 @@ class SdlDisplay final : public Display {
     LPARAM at = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
     if (msg == WM_MOUSEMOVE && !p.queue.empty()) {
       QueueItem& last = p.queue.back();
-      if (!last.action && last.msg.message == WM_MOUSEMOVE && last.msg.hwnd == target) {
+      if (last.input && !last.action && last.msg.message == WM_MOUSEMOVE && last.msg.hwnd == target) {
         last.msg.wParam = keys;
         last.msg.lParam = at;
         return;
       }
     }
-    PostMessageA(target, msg, keys, at);
+    PostInput(target, msg, keys, at);
   }
 
   void OnSize(HWND hwnd, int width, int height) {
@@ -295,7 +302,7 @@ class SdlDisplay final : public Display {
         else if (e.key.repeat) lParam |= 0x40000000u;
         if (alt) lParam |= 0x20000000u;
         UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-        PostMessageA(hwnd, msg, vk, static_cast<LPARAM>(lParam));
+        PostInput(hwnd, msg, vk, static_cast<LPARAM>(lParam));
         return;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -316,7 +323,7 @@ class SdlDisplay final : public Display {
         Window* w = FindWindow(hwnd);
         if (!w) return;
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE: PostMessageA(hwnd, WM_CLOSE, 0, 0); break;
+          case SDL_WINDOWEVENT_CLOSE: PostInput(hwnd, WM_CLOSE, 0, 0); break;
           case SDL_WINDOWEVENT_SIZE_CHANGED: OnSize(hwnd, e.window.data1, e.window.data2); break;
           case SDL_WINDOWEVENT_MINIMIZED:
             EndDrag();

@@ -78,6 +78,11 @@ void ResetState() {
   p.creationOrder.clear();
   p.classes.clear();
   p.queue.clear();
+  {
+    std::lock_guard<std::mutex> lock(p.inboxMutex);
+    p.inbox.clear();
+  }
+  p.uiThreadKnown.store(false);
   p.timers.clear();
   p.quitPending = false;
   p.quitCode = 0;

@@ -1,6 +1,12 @@
 // The window system's state: classes, windows, the message queue, timers,
 // the clock and the launcher's settings. One user-interface thread uses it,
-// the thread that creates the windows; nothing here is locked.
+// the thread that created the first window; nothing here is locked except
+// the inbox, through which other threads post (PostMessageA).
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #ifndef VOK_WIN32_STATE_H
 #define VOK_WIN32_STATE_H
 
@@ -71,10 +77,13 @@ struct Timer {
   int64_t due = 0;
 };
 
-// A queued item: a posted message, or a user action of the input script that
-// runs when the queue reaches it (a size change sends its messages then).
+// A queued item: a posted message, or user input: a message from the
+// keyboard, the mouse or the window's frame, or an action of the input
+// script that runs when the queue reaches it (a size change sends its
+// messages then).
 struct QueueItem {
   MSG msg{};
+  bool input = false;
   std::function<void()> action;
 };
 
@@ -91,6 +100,12 @@ struct Platform {
   std::vector<uintptr_t> creationOrder;  // top-level windows, oldest first
 
   std::deque<QueueItem> queue;
+  // Messages other threads posted, moved into the queue by the next peek.
+  std::mutex inboxMutex;
+  std::condition_variable inboxReady;
+  std::vector<MSG> inbox;
+  std::thread::id uiThread;
+  std::atomic<bool> uiThreadKnown{false};
   bool quitPending = false;
   int quitCode = 0;
   std::vector<Timer> timers;
@@ -128,6 +143,13 @@ Window* FindWindow(HWND hwnd);
 Window* MainWindow();
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostItem(QueueItem item);
+// True on a thread other than the user-interface thread.
+bool OnOtherThread();
+// Moves what other threads posted into the queue.
+void TakeInbox();
+// User input, queued after the posted messages (see queue.cpp).
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostInputAction(std::function<void()> action);
 void NonClientInsets(DWORD style, DWORD exStyle, bool menu, RECT* insets);
 
 // The user changes the window (script, or the real window's frame): the

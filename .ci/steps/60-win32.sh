@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The real window (SDL2 on X11) under a virtual display: keys with
+# auto-repeat, a frame resize and the close button reach an ordinary Win32
+# program, and what the device presents shows in the client area pixel for
+# pixel. Every program runs under a 60 s timeout.
+set -euo pipefail
+build=build/default
+demo=$build/tools/win32demo/win32demo
+pattern=$build/tests/win32/win32pattern
+xprobe=$build/tests/win32/xprobe
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "60-win32: $tool is missing (tools/deps/win32.txt)"; exit 1; }
+done
+
+work=$(mktemp -d)
+Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+cleanup() {
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=:99 SDL_VIDEODRIVER=x11
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+fail() {
+  echo "60-win32: $1"
+  echo "--- program output"; cat "$work/out" || true
+  echo "--- program errors"; cat "$work/err" || true
+  exit 1
+}
+# Lines must appear in this order.
+expect_in_order() {
+  local at=0 line n
+  for line in "$@"; do
+    n=$(grep -n -F -- "$line" "$work/out" | cut -d: -f1 | awk -v at="$at" '$1 > at { print; exit }')
+    [ -n "$n" ] || fail "missing or out of order: $line"
+    at=$n
+  done
+}
+
+# 1. Keys, auto-repeat, resize and close, as the demo saw them.
+timeout 60 "$demo" --window --ticks 0 >"$work/out" 2>"$work/err" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Win32' | head -1)
+[ -n "$wid" ] || fail "the demo's window did not appear"
+xdotool windowfocus "$wid"
+sleep 0.3
+xdotool key F2 Home
+xdotool keydown Right
+sleep 1
+xdotool keyup Right
+xdotool windowsize "$wid" 400 300
+sleep 0.8   # longer than the quiet time that ends a drag run
+"$xprobe" close "$wid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the demo exited with $rc"
+expect_in_order "WM_SIZE 0 320x240" "WM_KEYDOWN 113" "WM_KEYUP 113" "WM_KEYDOWN 36" "WM_KEYDOWN 39" \
+  "WM_KEYDOWN 39 repeat" "WM_KEYUP 39" "WM_ENTERSIZEMOVE" "WM_SIZE 0 400x300" "WM_EXITSIZEMOVE" "WM_CLOSE" \
+  "WM_DESTROY" "WM_NCDESTROY" "exit 0"
+grep -q "^tick " "$work/out" || fail "no timer tick ran on real time"
+echo "real window: keys, auto-repeat, resize and close: ok"
+
+# 2. Presented pixels in the client area, before and after a resize.
+timeout 60 "$pattern" --window >"$work/out" 2>"$work/err" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^pattern$' | head -1)
+[ -n "$wid" ] || fail "the pattern's window did not appear"
+check_pixels() {  # WIDTH HEIGHT
+  local w=$1 h=$2 spec x y want got
+  for _ in $(seq 100); do grep -q "presented ${w}x${h}" "$work/out" && break; sleep 0.05; done
+  sleep 0.1
+  for spec in "1 1 000000" "0 0 ff0000" "$((w - 1)) 0 00ff00" "0 $((h - 1)) 0000ff" "$((w - 1)) $((h - 1)) ffffff" \
+      "$((w / 2 - 1)) $((h / 2 - 1)) ff0000" "$((w / 2)) $((h / 2)) ffffff"; do
+    read -r x y want <<<"$spec"
+    got=$("$xprobe" pixel "$wid" "$x" "$y")
+    [ "$got" = "$want" ] || fail "pixel ($x, $y) of ${w}x${h} is $got, not $want"
+  done
+}
+check_pixels 64 48
+xdotool windowsize "$wid" 100 80
+check_pixels 100 80
+"$xprobe" close "$wid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the pattern program exited with $rc"
+echo "real window: presented pixels: ok"

@@ -1,0 +1,351 @@
+// Draw calls: checks, then the pipeline: transform and lighting, clipping,
+// viewport mapping, triangle setup and banded rasterisation.
+#include <algorithm>
+#include <cstring>
+
+#include "buffers.h"
+#include "clipper.h"
+#include "device.h"
+#include "texture.h"
+#include "trace.h"
+
+namespace vokd3d8 {
+
+namespace {
+
+// Vertices or indices a primitive count needs, or 0 for unknown types.
+uint64_t ElementCount(D3DPRIMITIVETYPE type, uint64_t primitives) {
+  switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+  }
+}
+
+bool IsTriangles(D3DPRIMITIVETYPE type) {
+  return type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN;
+}
+
+inline void ToScreen(const ClipVertex& c, const D3DVIEWPORT8& vp, bool pretransformed, ScreenVertex& s) {
+  if (pretransformed) {
+    s.x = c.pos[0];
+    s.y = c.pos[1];
+    s.z = c.pos[2];
+    s.q = c.pos[3];
+  } else {
+    const float q = 1.0f / c.pos[3];
+    const float hw = static_cast<float>(vp.Width) * 0.5f, hh = static_cast<float>(vp.Height) * 0.5f;
+    s.x = static_cast<float>(vp.X) + (1.0f + c.pos[0] * q) * hw;
+    s.y = static_cast<float>(vp.Y) + (1.0f - c.pos[1] * q) * hh;
+    s.z = vp.MinZ + c.pos[2] * q * (vp.MaxZ - vp.MinZ);
+    s.q = q;
+  }
+  std::memcpy(s.diffuse, c.diffuse, sizeof s.diffuse);
+  std::memcpy(s.specular, c.specular, sizeof s.specular);
+  s.uv[0] = c.uv[0];
+  s.uv[1] = c.uv[1];
+}
+
+std::string PrimitiveArgs(D3DPRIMITIVETYPE type) { return names::Primitive(type); }
+
+}  // namespace
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+  HRESULT hr;
+  const StreamSlot& stream = state_.streams[0];
+  const uint64_t count = ElementCount(type, primitiveCount);
+  if (!stream.buffer) {
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    const BufferStore& store = stream.buffer->store();
+    const uint64_t stride = stream.stride;
+    const uint64_t size = store.size();
+    const uint64_t offset = uint64_t{startVertex} * stride;
+    const uint64_t available = (stride == 0 || offset > size) ? 0 : (size - offset) / stride;
+    if (count > available) {
+      hr = D3DERR_INVALIDCALL;  // drawing past the end of the buffer
+    } else {
+      hr = Draw(type, primitiveCount, store.data() + offset, static_cast<UINT>(available), stream.stride, nullptr,
+                false, 0);
+    }
+  }
+  if (trace::On())
+    trace::Line(nullptr, "DrawPrimitive").Arg(PrimitiveArgs(type)).Arg(names::Uint(startVertex))
+        .Arg(names::Uint(primitiveCount)).Result(hr);
+  return hr;
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
+                                     UINT primitiveCount) {
+  HRESULT hr;
+  const StreamSlot& stream = state_.streams[0];
+  const uint64_t count = ElementCount(type, primitiveCount);
+  if (!stream.buffer || !state_.indices || stream.stride == 0) {
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    const BufferStore& vb = stream.buffer->store();
+    const BufferStore& ib = state_.indices->store();
+    const bool wide = state_.indices->format() == D3DFMT_INDEX32;
+    const uint64_t indexSize = wide ? 4 : 2;
+    const uint64_t base = state_.baseVertexIndex;
+    const uint64_t vbOffset = base * stream.stride;
+    const uint64_t available = vbOffset > vb.size() ? 0 : (vb.size() - vbOffset) / stream.stride;
+    if ((uint64_t{startIndex} + count) * indexSize > ib.size()) {
+      hr = D3DERR_INVALIDCALL;  // indices past the end of the index buffer
+    } else {
+      hr = Draw(type, primitiveCount, vb.data() + std::min<uint64_t>(vbOffset, vb.size()),
+                static_cast<UINT>(std::min<uint64_t>(available, 0xFFFFFFFFu)), stream.stride,
+                ib.data() + startIndex * indexSize, wide, static_cast<UINT>(count));
+    }
+  }
+  if (trace::On())
+    trace::Line(nullptr, "DrawIndexedPrimitive").Arg(PrimitiveArgs(type)).Arg(names::Uint(minIndex))
+        .Arg(names::Uint(numVertices)).Arg(names::Uint(startIndex)).Arg(names::Uint(primitiveCount)).Result(hr);
+  return hr;
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
+  HRESULT hr;
+  const uint64_t count = ElementCount(type, primitiveCount);
+  if (!data || stride == 0 || count > 0xFFFFFF) {
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    hr = Draw(type, primitiveCount, static_cast<const uint8_t*>(data), static_cast<UINT>(count), stride, nullptr,
+              false, 0);
+  }
+  if (hr == D3D_OK) {
+    // The platform unbinds stream 0 and the indices after a draw from user memory.
+    DoSetStreamSource(0, nullptr, 0);
+  }
+  if (trace::On())
+    trace::Line(nullptr, "DrawPrimitiveUP").Arg(PrimitiveArgs(type)).Arg(names::Uint(primitiveCount))
+        .Arg(data ? "<data>" : "NULL").Arg(names::Uint(stride)).Result(hr);
+  return hr;
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount,
+                                       const void* indexData, D3DFORMAT indexFormat, const void* data, UINT stride) {
+  HRESULT hr;
+  const uint64_t count = ElementCount(type, primitiveCount);
+  if (!data || !indexData || stride == 0 || count > 0xFFFFFF || numVertices == 0 ||
+      (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || uint64_t{minIndex} + numVertices > 0xFFFFFF) {
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    // Only the vertices [0, minIndex + numVertices) are known to exist.
+    hr = Draw(type, primitiveCount, static_cast<const uint8_t*>(data), minIndex + numVertices, stride, indexData,
+              indexFormat == D3DFMT_INDEX32, static_cast<UINT>(count));
+  }
+  if (hr == D3D_OK) {
+    DoSetStreamSource(0, nullptr, 0);
+    DoSetIndices(nullptr, 0);
+  }
+  if (trace::On())
+    trace::Line(nullptr, "DrawIndexedPrimitiveUP").Arg(PrimitiveArgs(type)).Arg(names::Uint(minIndex))
+        .Arg(names::Uint(numVertices)).Arg(names::Uint(primitiveCount)).Arg("<data>").Arg(names::Format(indexFormat))
+        .Arg("<data>").Arg(names::Uint(stride)).Result(hr);
+  return hr;
+}
+
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount,
+                     UINT stride, const void* indices, bool indices32, UINT indexCount) {
+  if (!inScene_) return D3DERR_INVALIDCALL;
+  const uint64_t count = ElementCount(type, primitiveCount);
+  if (count == 0 && primitiveCount != 0) return D3DERR_INVALIDCALL;  // unknown primitive type
+  const FvfLayout layout = DecodeFvf(state_.vertexShader);
+  if (!layout.valid || stride < layout.size) return D3DERR_INVALIDCALL;
+  if (primitiveCount == 0) return D3D_OK;
+  if (!IsTriangles(type)) return E_NOTIMPL;  // points and lines are not drawn by this device
+  if (indexCount > 0 && indexCount != count) return D3DERR_INVALIDCALL;
+
+  // The vertices the draw reads: all of them, or the range its indices name.
+  uint32_t first = 0, last = static_cast<uint32_t>(count) - 1;
+  if (indices) {
+    first = 0xFFFFFFFFu;
+    last = 0;
+    for (UINT i = 0; i < indexCount; ++i) {
+      uint32_t v;
+      if (indices32) {
+        std::memcpy(&v, static_cast<const uint8_t*>(indices) + 4 * static_cast<size_t>(i), 4);
+      } else {
+        uint16_t s;
+        std::memcpy(&s, static_cast<const uint8_t*>(indices) + 2 * static_cast<size_t>(i), 2);
+        v = s;
+      }
+      first = std::min(first, v);
+      last = std::max(last, v);
+    }
+  }
+  if (last >= vertexCount) return D3DERR_INVALIDCALL;  // a vertex past the end of the buffer
+  const UINT used = last - first + 1;
+
+  const D3DVIEWPORT8& vp = state_.viewport;
+  const float guardBand = std::max(1.0f, 16384.0f / static_cast<float>(std::max<DWORD>(vp.Width, vp.Height)));
+  PrepareVertexSetup(state_, layout, guardBand, vertexSetup_);
+  clipVertices_.resize(used);
+  screenVertices_.resize(used);
+  vokd3d8::ProcessVertices(vertexSetup_, vertices + static_cast<size_t>(first) * stride, stride, used, clipVertices_.data());
+  for (UINT i = 0; i < used; ++i)
+    if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, layout.pretransformed, screenVertices_[i]);
+
+  PixelState ps;
+  PreparePixelState(layout, ps);
+  const int cull = static_cast<int>(state_.renderStates[D3DRS_CULLMODE]);
+  triangles_.clear();
+  auto index = [&](UINT i) -> uint32_t {
+    if (!indices) return i - first;
+    uint32_t v;
+    if (indices32) {
+      std::memcpy(&v, static_cast<const uint8_t*>(indices) + 4 * static_cast<size_t>(i), 4);
+    } else {
+      uint16_t s;
+      std::memcpy(&s, static_cast<const uint8_t*>(indices) + 2 * static_cast<size_t>(i), 2);
+      v = s;
+    }
+    return v - first;
+  };
+  ClipVertex polygon[kMaxClippedVertices];
+  ScreenVertex projected[kMaxClippedVertices];
+  for (UINT p = 0; p < primitiveCount; ++p) {
+    uint32_t a, b, c, provoking;
+    if (type == D3DPT_TRIANGLELIST) {
+      a = index(3 * p), b = index(3 * p + 1), c = index(3 * p + 2);
+      provoking = a;
+    } else if (type == D3DPT_TRIANGLESTRIP) {
+      // Every other triangle of a strip is reversed to keep one winding.
+      a = index(p), b = index(p + 1), c = index(p + 2);
+      provoking = a;
+      if (p & 1) std::swap(a, b);
+    } else {
+      a = index(0), b = index(p + 1), c = index(p + 2);
+      provoking = b;
+    }
+    const ClipVertex &ca = clipVertices_[a], &cb = clipVertices_[b], &cc = clipVertices_[c];
+    const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
+    Triangle t;
+    if (any == 0) {
+      if (SetupTriangle(screenVertices_[a], screenVertices_[b], screenVertices_[c], screenVertices_[provoking], cull,
+                        ps, t))
+        triangles_.push_back(t);
+      continue;
+    }
+    if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
+    const int n = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
+    ScreenVertex flat;
+    ToScreen(clipVertices_[provoking], vp, true, flat);  // only its colours are used
+    for (int i = 0; i < n; ++i) ToScreen(polygon[i], vp, false, projected[i]);
+    for (int i = 1; i + 1 < n; ++i)
+      if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) triangles_.push_back(t);
+  }
+  RasterizeTriangles(ps);
+  return D3D_OK;
+}
+
+void Device::PreparePixelState(const FvfLayout& layout, PixelState& ps) const {
+  (void)layout;
+  const DWORD* rs = state_.renderStates;
+  Texture* texture = state_.textures[0];
+  ps.stageCount = 0;
+  ps.needTexture = false;
+  for (DWORD s = 0; s < kStages; ++s) {
+    const DWORD* ts = state_.stageStates[s];
+    const DWORD colorOp = ts[D3DTSS_COLOROP], alphaOp = ts[D3DTSS_ALPHAOP];
+    // The cascade ends at a disabled stage, or at an operation this device
+    // does not compute.
+    if (colorOp == D3DTOP_DISABLE || !IsSupportedOp(colorOp) || !IsSupportedOp(alphaOp)) break;
+    StageProgram p{static_cast<int>(colorOp), static_cast<int>(alphaOp), ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],
+                   ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]};
+    // Only stage 0 samples. A stage whose operation reads a texture it does
+    // not have passes the current colour through, as the platform does.
+    const bool hasTexture = s == 0 && texture != nullptr;
+    if (!hasTexture && ReadsTexture(colorOp, p.colorArg1, p.colorArg2)) {
+      p.colorOp = D3DTOP_SELECTARG1;
+      p.colorArg1 = D3DTA_CURRENT;
+    }
+    if (!hasTexture && ReadsTexture(alphaOp, p.alphaArg1, p.alphaArg2)) {
+      p.alphaOp = D3DTOP_SELECTARG1;
+      p.alphaArg1 = D3DTA_CURRENT;
+    }
+    if (hasTexture && (ReadsTexture(p.colorOp, p.colorArg1, p.colorArg2) ||
+                       ReadsTexture(p.alphaOp, p.alphaArg1, p.alphaArg2)))
+      ps.needTexture = true;
+    ps.stages[ps.stageCount++] = p;
+  }
+  if (ps.needTexture) {
+    const DWORD* ts = state_.stageStates[0];
+    Sampler& sm = ps.sampler;
+    sm.levelCount = static_cast<int>(std::min<UINT>(texture->levelCount(), kMaxLevels));
+    for (int i = 0; i < sm.levelCount; ++i) {
+      const Image& l = texture->level(static_cast<UINT>(i));
+      sm.levels[i] = {l.Texels(), static_cast<int>(l.width), static_cast<int>(l.height)};
+    }
+    sm.base = static_cast<int>(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], static_cast<DWORD>(sm.levelCount - 1)));
+    sm.magFilter = ReduceFilter(ts[D3DTSS_MAGFILTER], false);
+    sm.minFilter = ReduceFilter(ts[D3DTSS_MINFILTER], false);
+    sm.mipFilter = ReduceFilter(ts[D3DTSS_MIPFILTER], true);
+    auto address = [](DWORD mode) {
+      return (mode >= D3DTADDRESS_WRAP && mode <= D3DTADDRESS_MIRRORONCE) ? static_cast<int>(mode)
+                                                                           : static_cast<int>(D3DTADDRESS_WRAP);
+    };
+    sm.addressU = address(ts[D3DTSS_ADDRESSU]);
+    sm.addressV = address(ts[D3DTSS_ADDRESSV]);
+    sm.border = ts[D3DTSS_BORDERCOLOR];
+    sm.lodBias = DwordToFloat(ts[D3DTSS_MIPMAPLODBIAS]);
+    if (!(sm.lodBias > -32.0f && sm.lodBias < 32.0f)) sm.lodBias = 0.0f;
+    sm.needsLod = (sm.mipFilter != D3DTEXF_NONE && sm.levelCount > 1) || sm.minFilter != sm.magFilter;
+  }
+  const DWORD tf = rs[D3DRS_TEXTUREFACTOR];
+  ps.factor[0] = static_cast<float>((tf >> 16) & 0xFF) / 255.0f;
+  ps.factor[1] = static_cast<float>((tf >> 8) & 0xFF) / 255.0f;
+  ps.factor[2] = static_cast<float>(tf & 0xFF) / 255.0f;
+  ps.factor[3] = static_cast<float>(tf >> 24) / 255.0f;
+  ps.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  ps.specularAdd = rs[D3DRS_SPECULARENABLE] != FALSE;
+  // D3DZB_USEW is treated as D3DZB_TRUE: depth is always z/w.
+  ps.depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE && frame_.hasDepth();
+  ps.depthWrite = rs[D3DRS_ZWRITEENABLE] != FALSE;
+  ps.depthFunc = static_cast<int>(rs[D3DRS_ZFUNC]);
+  ps.alphaTest = rs[D3DRS_ALPHATESTENABLE] != FALSE;
+  ps.alphaFunc = static_cast<int>(rs[D3DRS_ALPHAFUNC]);
+  ps.alphaRef = static_cast<int>(rs[D3DRS_ALPHAREF] & 0xFF);
+  ps.blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+  ps.srcBlend = static_cast<int>(rs[D3DRS_SRCBLEND]);
+  ps.dstBlend = static_cast<int>(rs[D3DRS_DESTBLEND]);
+  if (ps.srcBlend == D3DBLEND_BOTHSRCALPHA) {
+    ps.srcBlend = D3DBLEND_SRCALPHA;
+    ps.dstBlend = D3DBLEND_INVSRCALPHA;
+  } else if (ps.srcBlend == D3DBLEND_BOTHINVSRCALPHA) {
+    ps.srcBlend = D3DBLEND_INVSRCALPHA;
+    ps.dstBlend = D3DBLEND_SRCALPHA;
+  }
+  ps.blendOp = static_cast<int>(rs[D3DRS_BLENDOP]);
+  const DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+  ps.writeMask = ((cw & D3DCOLORWRITEENABLE_RED) ? 0x00FF0000u : 0) | ((cw & D3DCOLORWRITEENABLE_GREEN) ? 0xFF00u : 0) |
+                 ((cw & D3DCOLORWRITEENABLE_BLUE) ? 0xFFu : 0) | ((cw & D3DCOLORWRITEENABLE_ALPHA) ? 0xFF000000u : 0);
+  const D3DVIEWPORT8& vp = state_.viewport;
+  ps.clipX0 = static_cast<int>(vp.X);
+  ps.clipY0 = static_cast<int>(vp.Y);
+  ps.clipX1 = static_cast<int>(std::min<DWORD>(vp.X + vp.Width, frame_.width()));
+  ps.clipY1 = static_cast<int>(std::min<DWORD>(vp.Y + vp.Height, frame_.height()));
+}
+
+void Device::RasterizeTriangles(const PixelState& ps) {
+  if (triangles_.empty()) return;
+  RenderTarget rt = frame_.Target();
+  // Split between the bands only when there is enough to share.
+  uint64_t area = 0;
+  for (const Triangle& t : triangles_)
+    area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
+  constexpr int kBlockShift = 3;  // bands take turns by blocks of 8 rows
+  if (workers_.bands() == 1 || area < 16384) {
+    RasterizeBand(triangles_.data(), triangles_.size(), ps, rt, 0, 1, kBlockShift);
+    return;
+  }
+  const int bands = workers_.bands();
+  workers_.Run([&](int band) { RasterizeBand(triangles_.data(), triangles_.size(), ps, rt, band, bands, kBlockShift); });
+}
+
+}  // namespace vokd3d8

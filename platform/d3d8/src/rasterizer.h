@@ -1,0 +1,69 @@
+// Triangle setup and scan conversion on fixed-point vertices, with the
+// per-pixel work: texture stages, specular add, alpha test, depth test and
+// blending into the render target.
+#ifndef VOK_D3D8_RASTERIZER_H
+#define VOK_D3D8_RASTERIZER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pipeline.h"
+#include "sampler.h"
+#include "texture_stages.h"
+
+namespace vokd3d8 {
+
+// Sub-pixel precision of vertex positions: 1/256 pixel.
+constexpr int kSubPixelBits = 8;
+
+struct RenderTarget {
+  uint32_t* color;
+  int colorPitch;  // in pixels
+  uint16_t* depth;  // null without a depth buffer
+  int depthPitch;   // in values
+  int width, height;
+};
+
+struct PixelState {
+  StageProgram stages[8];
+  int stageCount;
+  bool needTexture;  // some stage reads stage 0's texture
+  Sampler sampler;
+  float factor[4];  // D3DRS_TEXTUREFACTOR
+  bool flat;
+  bool specularAdd;
+  bool depthTest, depthWrite;
+  int depthFunc;
+  bool alphaTest;
+  int alphaFunc;
+  int alphaRef;
+  bool blend;
+  int srcBlend, dstBlend, blendOp;
+  uint32_t writeMask;  // bits of the ARGB value that are written
+  int clipX0, clipY0, clipX1, clipY1;  // viewport on the target, end exclusive
+};
+
+// Interpolated attributes, each divided by w except z.
+enum Attr { kQ, kZ, kR, kG, kB, kA, kSR, kSG, kSB, kU, kV, kAttrCount };
+
+struct Triangle {
+  int xmin, xmax, ymin, ymax;  // pixels covered lie in this box (inclusive)
+  int64_t e[3], ex[3], ey[3];  // edge values at (xmin, ymin) and their steps per pixel
+  float a[kAttrCount], dx[kAttrCount], dy[kAttrCount];  // attributes at (xmin, ymin) and gradients
+  float flatDiffuse[4], flatSpecular[4];
+};
+
+// D3DCULL_* against the winding on screen. Returns false when the triangle is
+// culled, degenerate or covers no pixel centre of the clip rectangle.
+// provoking gives the colours for flat shading.
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                   const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& out);
+
+// Draws the rows of every triangle that belong to this band: rows whose
+// block of 2^blockShift rows, counted from the top, is band modulo bands.
+void RasterizeBand(const Triangle* triangles, size_t count, const PixelState& ps, const RenderTarget& target,
+                   int band, int bands, int blockShift);
+
+}  // namespace vokd3d8
+
+#endif  // VOK_D3D8_RASTERIZER_H

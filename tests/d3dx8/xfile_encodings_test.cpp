@@ -1,0 +1,124 @@
+// The binary and compressed encodings load to the same mesh as the text one.
+#include "fixtures.h"
+#include "x_errors.h"
+#include "xfile.h"
+#include "xwriter.h"
+
+namespace vok::d3dx::test {
+namespace {
+
+using xw::BinaryBuilder;
+
+const char* kTextQuad = R"(xof 0302txt 0032
+Frame { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,3,0,1;; }
+Mesh Quad { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 2; 4;0,1,2,3;, 3;0,2,1;;
+  MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 4;0,0,0,0;, 3;1,1,1;; }
+  MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }
+  MeshMaterialList { 2; 2; 1,0;;
+    Material { 1;0;0;1;; 8; 1;1;1;; 0;0;0;; TextureFilename { "a.png"; } }
+    Material { 0;1;0;1;; 4; 0;0;0;; 0;0;0;; } }
+} }
+)";
+
+std::string BinaryQuad(bool doubles) {
+  BinaryBuilder b(doubles);
+  b.Token(31).Name("Vector").Open().Guid().Token(42).Name("x").Token(20).Close();  // a template, skipped
+  b.Object("Frame").Object("FrameTransformMatrix").Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 3, 0, 1}).Close();
+  b.Object("Mesh", "Quad").Int(4).Token(20);  // a single integer with its separator
+  b.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+  b.Ints({2, 4, 0, 1, 2, 3, 3, 0, 2, 1});
+  b.Object("MeshNormals").Ints({2}).Floats({0, 0, 1, 0, 0, -1}).Ints({2, 4, 0, 0, 0, 0, 3, 1, 1, 1}).Close();
+  b.Object("MeshTextureCoords").Ints({4}).Floats({0, 0, 1, 0, 1, 1, 0, 1}).Close();
+  b.Object("MeshMaterialList").Ints({2, 2, 1}).Ints({0});  // a list may stop mid-array
+  b.Object("Material").Floats({1, 0, 0, 1, 8, 1, 1, 1}).Floats({0, 0, 0});
+  b.Object("TextureFilename").String("a.png").Close().Close();
+  b.Object("Material").Floats({0, 1, 0, 1, 4, 0, 0, 0, 0, 0, 0}).Close();
+  b.Close().Close().Close();
+  return b.Bytes();
+}
+
+void ExpectSameMesh(const Loaded& a, const Loaded& b) {
+  ASSERT_EQ(a.hr, S_OK);
+  ASSERT_EQ(b.hr, S_OK);
+  EXPECT_EQ(a.mesh->GetFVF(), b.mesh->GetFVF());
+  ASSERT_EQ(a.mesh->GetNumVertices(), b.mesh->GetNumVertices());
+  EXPECT_EQ(a.Indices(), b.Indices());
+  EXPECT_EQ(a.Attributes(), b.Attributes());
+  const auto va = a.Vertices(), vb = b.Vertices();
+  for (size_t i = 0; i < va.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&va[i], &vb[i], sizeof(Vertex)), 0) << "vertex " << i;
+  }
+  ASSERT_EQ(a.materialCount, b.materialCount);
+  for (DWORD i = 0; i < a.materialCount; ++i) {
+    EXPECT_EQ(std::memcmp(&a.Material(i).MatD3D, &b.Material(i).MatD3D, sizeof(D3DMATERIAL8)), 0);
+    EXPECT_EQ(a.Material(i).pTextureFilename == nullptr, b.Material(i).pTextureFilename == nullptr);
+  }
+}
+
+TEST(XEncodings, BinaryLoadsLikeText) {
+  Loaded text, bin, bin64;
+  LoadBytes(&text, kTextQuad);
+  LoadBytes(&bin, BinaryQuad(false));
+  LoadBytes(&bin64, BinaryQuad(true));
+  ExpectSameMesh(text, bin);
+  ExpectSameMesh(text, bin64);
+  ASSERT_EQ(text.hr, S_OK);
+  EXPECT_EQ(text.mesh->GetNumVertices(), 7u);
+  EXPECT_EQ(text.Vertices()[0].pos[1], 3.0f);
+  EXPECT_STREQ(bin.Material(0).pTextureFilename, "a.png");
+}
+
+TEST(XEncodings, CompressedFilesLoadLikeTheirSources) {
+  // Large enough for many blocks, each needing the one before as history.
+  const std::string text = xw::GridText(60, 40);
+  const std::string bin = xw::GridBinary(60, 40);
+  ASSERT_GT(text.size(), 4 * 32768u);
+  for (size_t block : {size_t(32768), size_t(1000)}) {
+    Loaded t, tz, b, bz;
+    LoadBytes(&t, text);
+    LoadBytes(&tz, xw::MszipCompress(text, block));
+    LoadBytes(&b, bin);
+    LoadBytes(&bz, xw::MszipCompress(bin, block));
+    ExpectSameMesh(t, tz);
+    ExpectSameMesh(b, bz);
+  }
+}
+
+TEST(XEncodings, HeaderNamesTheEncoding) {
+  XHeader h;
+  ASSERT_EQ(ReadXHeader(reinterpret_cast<const uint8_t*>("xof 0303bzip0064"), 16, &h), S_OK);
+  EXPECT_EQ(h.encoding, XEncoding::CompressedBinary);
+  EXPECT_TRUE(h.doubles);
+}
+
+TEST(XEncodings, MoreVerticesThanSixteenBitsReachGetThirtyTwoBitIndices) {
+  Loaded l;
+  LoadBytes(&l, xw::GridBinary(300, 250), D3DXMESH_MANAGED);
+  ASSERT_EQ(l.hr, S_OK);
+  EXPECT_EQ(l.mesh->GetNumVertices(), 301u * 251u);
+  EXPECT_EQ(l.mesh->GetOptions(), static_cast<DWORD>(D3DXMESH_MANAGED | D3DXMESH_32BIT));
+  const auto ix = l.Indices();
+  uint32_t top = 0;
+  for (uint32_t i : ix) top = std::max(top, i);
+  EXPECT_EQ(top, 301u * 251u - 1);
+}
+
+TEST(XEncodings, OptionsAreKept) {
+  for (DWORD options : {DWORD(D3DXMESH_MANAGED), DWORD(D3DXMESH_SYSTEMMEM), DWORD(D3DXMESH_32BIT | D3DXMESH_WRITEONLY)}) {
+    Loaded l;
+    LoadBytes(&l, kTextQuad, options);
+    ASSERT_EQ(l.hr, S_OK);
+    EXPECT_EQ(l.mesh->GetOptions(), options);
+    IDirect3DIndexBuffer8* ib = nullptr;
+    l.mesh->GetIndexBuffer(&ib);
+    D3DINDEXBUFFER_DESC d;
+    ib->GetDesc(&d);
+    ib->Release();
+    EXPECT_EQ(d.Format, (options & D3DXMESH_32BIT) ? D3DFMT_INDEX32 : D3DFMT_INDEX16);
+    EXPECT_EQ(d.Pool, (options & D3DXMESH_IB_MANAGED) ? D3DPOOL_MANAGED
+                      : (options & D3DXMESH_IB_SYSTEMMEM) ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT);
+  }
+}
+
+}  // namespace
+}  // namespace vok::d3dx::test
