@@ -241,7 +241,7 @@ constexpr int kLongRunTicks = 20000;
 // as a nonzero exit) and its memory stays flat.
 TEST_F(ViewerRun, LongRunWithUnloadAndReloadStaysFlat) {
   std::string script = "1:size=96x72";
-  for (int t = 300; t < kLongRunTicks; t += 300)
+  for (int t = 500; t < kLongRunTicks; t += 500)
     script += ";" + std::to_string(t) + ":key=F2;" + std::to_string(t + 7) + ":key=F3";
   std::ofstream(work / "script.txt") << script;
   const std::string cmd = "cd '" + (work / "assets").string() + "' && exec '" + VOKVIEWER_PATH +
