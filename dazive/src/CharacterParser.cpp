@@ -454,7 +454,7 @@ void Parser::KeyLine(const std::vector<Token>& tokens) {
   }
   if (partResult == NumberResult::kOutOfRange || index < 0 || index >= partCount) {
     Problem(VOK_ERR_PART_INDEX, part.column,
-            "key names part " + std::string(part.text) +
+            "key names part " + (partResult == NumberResult::kOk ? std::to_string(index) : Quote(part.text)) +
                 (partCount == 0 ? std::string(", but the file names no parts")
                                 : ", but the parts are numbered 0 to " + std::to_string(partCount - 1)));
     return;
