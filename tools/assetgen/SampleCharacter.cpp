@@ -119,7 +119,7 @@ Mesh PartGeometry(PartId part) {
       break;
     case kFootL:
     case kFootR:
-      AddLathe(mesh, Ellipsoid({3.6, 2.7, 7.8}, {0, -2.1, -3.2}, 8, 16, 0));
+      AddLathe(mesh, Ellipsoid({4.2, 3.0, 9.5}, {0, -2.3, -4}, 8, 16, 0));
       break;
     case kPartCount:
       throw std::logic_error("no such part");
