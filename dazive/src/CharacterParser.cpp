@@ -459,6 +459,12 @@ void Parser::KeyLine(const std::vector<Token>& tokens) {
                                 : ", but the parts are numbered 0 to " + std::to_string(partCount - 1)));
     return;
   }
+  if (index > INT16_MAX) {
+    // More parts fit the part list than a key can name.
+    Problem(VOK_ERR_LIMIT, part.column,
+            "part " + std::to_string(index) + " cannot be posed: a key names parts 0 to " + std::to_string(INT16_MAX));
+    return;
+  }
   key.part = static_cast<int16_t>(index);
 
   struct Field {
