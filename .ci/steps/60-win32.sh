@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real window (SDL2 on X11) under a virtual display: keys with
-# auto-repeat, a frame resize and the close button reach an ordinary Win32
-# program, and what the device presents shows in the client area pixel for
+# auto-repeat, a modal message box that holds the timers, a frame resize and
+# the close button reach an ordinary Win32 program, and what the device presents shows in the client area pixel for
 # pixel. Every program runs under a 60 s timeout.
 set -euo pipefail
 build=build/default
@@ -48,6 +48,23 @@ wid=$(timeout 10 xdotool search --sync --name '^Win32' | head -1)
 xdotool windowfocus "$wid"
 sleep 0.3
 xdotool key F2 Home
+# F1 shows a message box; it stays up for a second, during which no timer
+# callback may run; Return closes it.
+before=$(xdotool search --class '.*' | sort)
+xdotool key F1
+box=""
+for _ in $(seq 100); do
+  box=$(xdotool search --class '.*' | sort | comm -13 <(echo "$before") - | head -1 || true)
+  [ -n "$box" ] && break
+  sleep 0.05
+done
+[ -n "$box" ] || fail "the message box did not appear"
+sleep 1
+xdotool windowfocus "$box"
+xdotool key Return
+sleep 0.2
+xdotool windowfocus "$wid"
+sleep 0.2
 xdotool keydown Right
 sleep 1
 xdotool keyup Right
@@ -61,7 +78,11 @@ expect_in_order "WM_SIZE 0 320x240" "WM_KEYDOWN 113" "WM_KEYUP 113" "WM_KEYDOWN 
   "WM_KEYDOWN 39 repeat" "WM_KEYUP 39" "WM_ENTERSIZEMOVE" "WM_SIZE 0 400x300" "WM_EXITSIZEMOVE" "WM_CLOSE" \
   "WM_DESTROY" "WM_NCDESTROY" "exit 0"
 grep -q "^tick " "$work/out" || fail "no timer tick ran on real time"
-echo "real window: keys, auto-repeat, resize and close: ok"
+expect_in_order "WM_KEYDOWN 112" "message box -> 1"
+if sed -n '/^WM_KEYDOWN 112/,/^message box -> /p' "$work/out" | grep -q -E '^(tick|WM_TIMER) '; then
+  fail "a timer ran while the message box was shown"
+fi
+echo "real window: keys, auto-repeat, message box, resize and close: ok"
 
 # 2. Presented pixels in the client area, before and after a resize.
 timeout 60 "$pattern" --window >"$work/out" 2>"$work/err" &
