@@ -89,6 +89,7 @@ void ResetState() {
   p.nextThreadTimerId = 1;
   p.modalDepth = 0;
   p.capture = p.focus = p.active = nullptr;
+  p.shiftDown = false;
   p.virtualTime = true;
   p.virtualNow = 0;
   p.realStart = 0;
