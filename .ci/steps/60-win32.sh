@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window (SDL2 on X11) under a virtual display: keys with
-# auto-repeat, a modal message box that holds the timers, a frame resize and
-# the close button reach an ordinary Win32 program, and what the device presents shows in the client area pixel for
-# pixel. Every program runs under a 60 s timeout.
+# auto-repeat, the mouse button and its capture, a modal message box that
+# holds the timers, a frame resize and the close button reach an ordinary
+# Win32 program, and what the device presents shows in the client area pixel
+# for pixel. Every program runs under a 60 s timeout.
 set -euo pipefail
 build=build/default
 demo=$build/tools/win32demo/win32demo
@@ -13,7 +14,13 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Display :99 unless another run holds it; then the server picks a free one.
+if [ -e /tmp/.X99-lock ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+else
+  echo 99 >"$work/display"
+  Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+fi
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true
@@ -21,8 +28,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=:99 SDL_VIDEODRIVER=x11
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")" SDL_VIDEODRIVER=x11
+unset XAUTHORITY
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation >/dev/null 2>&1 || { echo "60-win32: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 fail() {
   echo "60-win32: $1"
@@ -65,6 +75,14 @@ xdotool key Return
 sleep 0.2
 xdotool windowfocus "$wid"
 sleep 0.2
+# The left button captures the mouse: the moves outside the window still
+# come, and so does the release.
+xdotool mousemove --window "$wid" 10 10 mousedown 1
+sleep 0.1
+xdotool mousemove --window "$wid" 500 400
+sleep 0.1
+xdotool mouseup 1
+sleep 0.1
 xdotool keydown Right
 sleep 1
 xdotool keyup Right
@@ -74,7 +92,8 @@ sleep 0.8   # longer than the quiet time that ends a drag run
 rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || fail "the demo exited with $rc"
-expect_in_order "WM_SIZE 0 320x240" "WM_KEYDOWN 113" "WM_KEYUP 113" "WM_KEYDOWN 36" "WM_KEYDOWN 39" \
+expect_in_order "WM_SIZE 0 320x240" "WM_KEYDOWN 113" "WM_KEYUP 113" "WM_KEYDOWN 36" \
+  "WM_LBUTTONDOWN 10,10" "WM_MOUSEMOVE 500,400 captured" "WM_LBUTTONUP 500,400" "WM_KEYDOWN 39" \
   "WM_KEYDOWN 39 repeat" "WM_KEYUP 39" "WM_ENTERSIZEMOVE" "WM_SIZE 0 400x300" "WM_EXITSIZEMOVE" "WM_CLOSE" \
   "WM_DESTROY" "WM_NCDESTROY" "exit 0"
 grep -q "^tick " "$work/out" || fail "no timer tick ran on real time"
@@ -82,7 +101,7 @@ expect_in_order "WM_KEYDOWN 112" "message box -> 1"
 if sed -n '/^WM_KEYDOWN 112/,/^message box -> /p' "$work/out" | grep -q -E '^(tick|WM_TIMER) '; then
   fail "a timer ran while the message box was shown"
 fi
-echo "real window: keys, auto-repeat, message box, resize and close: ok"
+echo "real window: keys, auto-repeat, mouse capture, message box, resize and close: ok"
 
 # 2. Presented pixels in the client area, before and after a resize.
 timeout 60 "$pattern" --window >"$work/out" 2>"$work/err" &

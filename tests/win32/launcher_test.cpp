@@ -92,7 +92,7 @@ TEST(Launcher, ScriptedHeadlessRunDeliversWhatAUserWould) {
       "WM_KEYDOWN 112",
       "message box -> 1",
       "WM_LBUTTONDOWN 160,120",
-      "WM_LBUTTONUP",
+      "WM_LBUTTONUP 160,120",
       "WM_SIZE 2 1920x1057",
       "WM_KEYDOWN 27",
       "WM_CLOSE",
