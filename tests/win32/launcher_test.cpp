@@ -27,11 +27,11 @@ std::string Slurp(const std::string& path) {
 }
 
 // Runs the demo with the arguments (already shell-quoted) and no display.
-Result RunDemo(const std::string& args) {
+Result RunDemo(const std::string& args, const std::string& env = "") {
   char templ[] = "/tmp/vok-launcher-XXXXXX";
   EXPECT_NE(mkdtemp(templ), nullptr);
   std::string dir = templ;
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(VOK_WIN32DEMO) + "' " + args + " >" +
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + std::string(VOK_WIN32DEMO) + "' " + args + " >" +
                         dir + "/out 2>" + dir + "/err </dev/null";
   int status = std::system(command.c_str());
   Result r;
@@ -62,6 +62,13 @@ TEST(Launcher, BadOptionsAndScriptsStopWithCode2BeforeTheProgramStarts) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");  // WinMain never ran
   }
+}
+
+TEST(Launcher, AskingForAWindowWithoutADisplayStopsWithCode2) {
+  Result r = RunDemo("--window", "SDL_VIDEODRIVER=x11");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--window: cannot open a window"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(Launcher, HelpDescribesEveryOption) {
