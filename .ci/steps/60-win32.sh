@@ -109,12 +109,12 @@ pid=$!
 wid=$(timeout 10 xdotool search --sync --name '^pattern$' | head -1)
 [ -n "$wid" ] || fail "the pattern's window did not appear"
 check_pixels() {  # WIDTH HEIGHT
-  local w=$1 h=$2 spec x y want got
+  local w=$1 h=$2 probe x y want got
   for _ in $(seq 100); do grep -q "presented ${w}x${h}" "$work/out" && break; sleep 0.05; done
   sleep 0.1
-  for spec in "1 1 000000" "0 0 ff0000" "$((w - 1)) 0 00ff00" "0 $((h - 1)) 0000ff" "$((w - 1)) $((h - 1)) ffffff" \
+  for probe in "1 1 000000" "0 0 ff0000" "$((w - 1)) 0 00ff00" "0 $((h - 1)) 0000ff" "$((w - 1)) $((h - 1)) ffffff" \
       "$((w / 2 - 1)) $((h / 2 - 1)) ff0000" "$((w / 2)) $((h / 2)) ffffff"; do
-    read -r x y want <<<"$spec"
+    read -r x y want <<<"$probe"
     got=$("$xprobe" pixel "$wid" "$x" "$y")
     [ "$got" = "$want" ] || fail "pixel ($x, $y) of ${w}x${h} is $got, not $want"
   done
