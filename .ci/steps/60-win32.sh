@@ -127,3 +127,19 @@ rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || fail "the pattern program exited with $rc"
 echo "real window: presented pixels: ok"
+
+# 3. A script and a tick limit in a window: the SDL window follows the size
+#    change, and the run ends by itself.
+timeout 60 "$demo" --window --ticks 40 --input '5:size=300x200;8:key=F2' >"$work/out" 2>"$work/err" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Win32' | head -1)
+[ -n "$wid" ] || fail "the demo's window did not appear"
+for _ in $(seq 100); do grep -q "WM_KEYDOWN 113" "$work/out" && break; sleep 0.05; done
+geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the scripted demo exited with $rc"
+[ "$geometry" = "300x200" ] || fail "the SDL window is $geometry after size=300x200"
+expect_in_order "WM_SIZE 0 300x200" "WM_KEYDOWN 113" "WM_CLOSE" "exit 0"
+if grep -q WM_ENTERSIZEMOVE "$work/out"; then fail "the echo of a scripted size was taken for a drag"; fi
+echo "real window: script and tick limit: ok"

@@ -116,6 +116,14 @@ TEST(Launcher, ScriptedHeadlessRunDeliversWhatAUserWould) {
   EXPECT_NE(r.err.find("message box: Win32デモ: こんにちは"), std::string::npos) << r.err;
 }
 
+TEST(Launcher, RealtimeHeadlessRunsGiveTheSameMessages) {
+  Result r = RunDemo("--headless --realtime --ticks 6 --input '2:key=Home'");
+  EXPECT_EQ(r.code, 0);
+  // 50 ms and 100 ms timers: ticks at 50, 100 (both), 150, 200 (both).
+  EXPECT_NE(r.out.find("WM_DESTROY after 4 ticks and 2 window timer messages"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("WM_KEYDOWN 36"), std::string::npos);
+}
+
 TEST(Launcher, FailedClassRegistrationReachesTheProgram) {
   Result r = RunDemo("--headless --fail RegisterClassExA");
   EXPECT_EQ(r.code, 1);
