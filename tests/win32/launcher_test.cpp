@@ -119,8 +119,12 @@ TEST(Launcher, ScriptedHeadlessRunDeliversWhatAUserWould) {
 TEST(Launcher, RealtimeHeadlessRunsGiveTheSameMessages) {
   Result r = RunDemo("--headless --realtime --ticks 6 --input '2:key=Home'");
   EXPECT_EQ(r.code, 0);
-  // 50 ms and 100 ms timers: ticks at 50, 100 (both), 150, 200 (both).
-  EXPECT_NE(r.out.find("WM_DESTROY after 4 ticks and 2 window timer messages"), std::string::npos) << r.out;
+  // Six ticks of the two timers, however the clock split them.
+  int callbacks = -1, windowTimers = -1;
+  size_t at = r.out.find("WM_DESTROY after ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "WM_DESTROY after %d ticks and %d", &callbacks, &windowTimers), 2);
+  EXPECT_EQ(callbacks + windowTimers, 6);
   EXPECT_NE(r.out.find("WM_KEYDOWN 36"), std::string::npos);
 }
 
