@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "CharacterParser.h"
 #include "SourceFile.h"
@@ -19,7 +20,7 @@ int LoadCharacterFile(VokObject* object, const char* path, const Allocator& allo
     if (!ParseCharacter(text, data, report)) return report.FirstCode();
     text.clear();
     text.shrink_to_fit();
-    if (!StoreCharacter(data, object, allocator)) {
+    if (!StoreCharacter(std::move(data), object, allocator)) {
       report.AddFileProblem(VOK_ERR_NO_MEMORY, "out of memory while storing the character");
       return VOK_ERR_NO_MEMORY;
     }

@@ -32,15 +32,15 @@ std::string Hex(unsigned value, int digits) {
 }
 
 // A display flag: its name in the file, its words, and where it was set.
-struct FlagSpec {
+struct FlagSyntax {
   const char* keyword;
   const char* words[3];  // meaning 0, 1, 2; null where a value has no word
   const char* choices;   // for messages
 };
 
-constexpr FlagSpec kCullMode{"cull-mode", {"none", "cw", "ccw"}, "none, cw, ccw, keep or a number 0-255"};
-constexpr FlagSpec kRightHanded{"right-handed", {"no", "yes", nullptr}, "no, yes, keep or a number 0-255"};
-constexpr FlagSpec kExtraFlag{"extra-flag", {nullptr, nullptr, nullptr}, "keep or a number 0-255"};
+constexpr FlagSyntax kCullMode{"cull-mode", {"none", "cw", "ccw"}, "none, cw, ccw, keep or a number 0-255"};
+constexpr FlagSyntax kRightHanded{"right-handed", {"no", "yes", nullptr}, "no, yes, keep or a number 0-255"};
+constexpr FlagSyntax kExtraFlag{"extra-flag", {nullptr, nullptr, nullptr}, "keep or a number 0-255"};
 
 class Parser {
  public:
@@ -60,7 +60,7 @@ class Parser {
   void Statement(const std::vector<Token>& tokens);
   void Version(const std::vector<Token>& tokens);
   void EncodingLine(const std::vector<Token>& tokens);
-  void FlagLine(const std::vector<Token>& tokens, const FlagSpec& spec, Flag& flag);
+  void FlagLine(const std::vector<Token>& tokens, const FlagSyntax& syntax, Flag& flag);
   void PartLine(const std::vector<Token>& tokens);
   void MotionLine(const std::vector<Token>& tokens);
   void FrameLine(const std::vector<Token>& tokens);
@@ -271,15 +271,15 @@ void Parser::EncodingLine(const std::vector<Token>& tokens) {
   NoMoreThan(tokens, 2);
 }
 
-void Parser::FlagLine(const std::vector<Token>& tokens, const FlagSpec& spec, Flag& flag) {
+void Parser::FlagLine(const std::vector<Token>& tokens, const FlagSyntax& syntax, Flag& flag) {
   if (flag.line != 0) {
     Problem(VOK_ERR_SYNTAX, tokens[0].column,
-            std::string(spec.keyword) + " is set twice (first on line " + std::to_string(flag.line) + ")");
+            std::string(syntax.keyword) + " is set twice (first on line " + std::to_string(flag.line) + ")");
     return;
   }
   flag.line = lineNumber_;
   if (tokens.size() < 2) {
-    Problem(VOK_ERR_SYNTAX, EndColumn(tokens), std::string(spec.keyword) + " needs a value: " + spec.choices);
+    Problem(VOK_ERR_SYNTAX, EndColumn(tokens), std::string(syntax.keyword) + " needs a value: " + syntax.choices);
     return;
   }
   const Token& value = tokens[1];
@@ -291,7 +291,7 @@ void Parser::FlagLine(const std::vector<Token>& tokens, const FlagSpec& spec, Fl
       found = true;
     }
     for (int i = 0; i < 3 && !found; ++i) {
-      if (spec.words[i] && value.text == spec.words[i]) {
+      if (syntax.words[i] && value.text == syntax.words[i]) {
         byte = static_cast<uint8_t>(i);
         found = true;
       }
@@ -300,14 +300,14 @@ void Parser::FlagLine(const std::vector<Token>& tokens, const FlagSpec& spec, Fl
       const NumberResult result = ParseByte(value.text, &byte);
       if (result == NumberResult::kOutOfRange) {
         Problem(VOK_ERR_RANGE, value.column,
-                Quote(value.text) + " does not fit " + spec.keyword + ", a byte (0-255)");
+                Quote(value.text) + " does not fit " + syntax.keyword + ", a byte (0-255)");
         return;
       }
       found = result == NumberResult::kOk;
     }
   }
   if (!found) {
-    Problem(VOK_ERR_RANGE, value.column, Quote(value.text) + " is not a value of " + spec.keyword + ": " + spec.choices);
+    Problem(VOK_ERR_RANGE, value.column, Quote(value.text) + " is not a value of " + syntax.keyword + ": " + syntax.choices);
     return;
   }
   *flag.field = byte;
@@ -454,9 +454,15 @@ void Parser::KeyLine(const std::vector<Token>& tokens) {
   }
   if (partResult == NumberResult::kOutOfRange || index < 0 || index >= partCount) {
     Problem(VOK_ERR_PART_INDEX, part.column,
-            "key names part " + std::string(part.text) +
+            "key names part " + (partResult == NumberResult::kOk ? std::to_string(index) : Quote(part.text)) +
                 (partCount == 0 ? std::string(", but the file names no parts")
                                 : ", but the parts are numbered 0 to " + std::to_string(partCount - 1)));
+    return;
+  }
+  if (index > INT16_MAX) {
+    // More parts fit the part list than a key can name.
+    Problem(VOK_ERR_LIMIT, part.column,
+            "part " + std::to_string(index) + " cannot be posed: a key names parts 0 to " + std::to_string(INT16_MAX));
     return;
   }
   key.part = static_cast<int16_t>(index);
@@ -554,11 +560,11 @@ void Parser::AtEnd() {
     Problem(VOK_ERR_SYNTAX, column,
             "the motion begun on line " + std::to_string(motionLine_) + " has no 'end' line (is the file cut short?)");
   }
-  const std::pair<const Flag*, const FlagSpec*> flags[] = {
+  const std::pair<const Flag*, const FlagSyntax*> flags[] = {
       {&cullMode_, &kCullMode}, {&rightHanded_, &kRightHanded}, {&extraFlag_, &kExtraFlag}};
-  for (const auto& [flag, spec] : flags) {
+  for (const auto& [flag, syntax] : flags) {
     if (flag->line == 0) {
-      Problem(VOK_ERR_SYNTAX, column, std::string("no ") + spec->keyword + " line; the file must set it (" + spec->choices + ")");
+      Problem(VOK_ERR_SYNTAX, column, std::string("no ") + syntax->keyword + " line; the file must set it (" + syntax->choices + ")");
     }
   }
 }

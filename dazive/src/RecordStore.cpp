@@ -31,7 +31,7 @@ void FreeArrays(const VokObject& half, const Allocator& allocator) {
 }
 
 // Fills half from data; on failure half's counts cover what was allocated.
-bool Fill(const CharacterData& data, VokObject& half, const Allocator& allocator) {
+bool Fill(CharacterData& data, VokObject& half, const Allocator& allocator) {
   half.cullMode = data.cullMode;
   half.rightHanded = data.rightHanded;
   half.extraFlag = data.extraFlag;
@@ -49,7 +49,7 @@ bool Fill(const CharacterData& data, VokObject& half, const Allocator& allocator
   if (!half.motions) return false;
   half.motionCount = static_cast<uint16_t>(data.motions.size());
   for (size_t m = 0; m < data.motions.size(); ++m) {
-    const MotionData& source = data.motions[m];
+    MotionData& source = data.motions[m];
     VokMotion& motion = half.motions[m];
     std::memcpy(motion.name, source.name.data(), source.name.size());
     if (source.frames.empty()) continue;
@@ -65,6 +65,7 @@ bool Fill(const CharacterData& data, VokObject& half, const Allocator& allocator
       frame.keyCount = static_cast<uint16_t>(keys.size());
       std::memcpy(frame.keys, keys.data(), keys.size() * sizeof(VokKey));
     }
+    std::vector<std::vector<VokKey>>().swap(source.frames);
   }
   return true;
 }
@@ -78,7 +79,7 @@ const Allocator& SystemAllocator() {
 
 void ClearLibraryHalf(VokObject* object) { std::memset(static_cast<void*>(object), 0, DAZIVE_VIEWER_OFFSET); }
 
-bool StoreCharacter(const CharacterData& data, VokObject* object, const Allocator& allocator) {
+bool StoreCharacter(CharacterData&& data, VokObject* object, const Allocator& allocator) {
   VokObject half;
   std::memset(static_cast<void*>(&half), 0, sizeof half);
   if (!Fill(data, half, allocator)) {

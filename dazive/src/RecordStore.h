@@ -24,10 +24,11 @@ const Allocator& SystemAllocator();
 // Sets the library half of the record to hold no character.
 void ClearLibraryHalf(VokObject* object);
 
-// Fills the library half of the record from data. False when an allocation
-// failed; then nothing stays allocated and the record holds no character.
-// Never writes the viewer's half.
-bool StoreCharacter(const CharacterData& data, VokObject* object, const Allocator& allocator);
+// Fills the library half of the record from data, giving back each motion's
+// parsed frames once they are copied, so that a large character is not held
+// twice. False when an allocation failed; then nothing stays allocated and
+// the record holds no character. Never writes the viewer's half.
+bool StoreCharacter(CharacterData&& data, VokObject* object, const Allocator& allocator);
 
 // Frees what StoreCharacter hung on the record and clears the library half.
 // Harmless on a record that holds no character.

@@ -27,6 +27,13 @@ TEST_F(Limits, PartCountFitsSixteenBits) {
   EXPECT_NE(std::string(Vok_Func_GetLastError()).find(":65540:1:"), std::string::npos) << Vok_Func_GetLastError();
 }
 
+TEST_F(Limits, KeysNamePartsThatFitTheirSixteenBitField) {
+  const std::string parts = std::string(kHeader) + Repeat("part \"p.x\"\n", 32769) + "motion \"m\"\nframe\n";
+  ASSERT_EQ(Load(parts + "key 32767\nend\n"), VOK_OK) << Vok_Func_GetLastError();
+  EXPECT_EQ(object_.motions[0].frames[0].keys[0].part, 32767);
+  EXPECT_EQ(Load(parts + "key 32768\nend\n"), VOK_ERR_LIMIT);
+}
+
 TEST_F(Limits, MotionFrameAndKeyCountsFitSixteenBits) {
   const std::string header = std::string(kHeader) + "part \"p.x\"\n";
   ASSERT_EQ(Load(header + Repeat("motion \"m\"\nend\n", 65535)), VOK_OK);

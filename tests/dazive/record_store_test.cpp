@@ -51,12 +51,11 @@ dazive::CharacterData TwoMotions() {
 }
 
 TEST(RecordStore, EveryFailedAllocationLeavesNothingAllocatedAndNoCharacter) {
-  const dazive::CharacterData data = TwoMotions();
   // Parts, motions, two frame arrays and three key arrays: seven allocations.
   CountingAllocator full;
   VokObject object;
   std::memset(static_cast<void*>(&object), 0xC3, sizeof object);
-  ASSERT_TRUE(dazive::StoreCharacter(data, &object, full.Get()));
+  ASSERT_TRUE(dazive::StoreCharacter(TwoMotions(), &object, full.Get()));
   EXPECT_EQ(full.calls, 7);
   EXPECT_EQ(full.live.size(), 7u);
   EXPECT_EQ(object.motions[0].frames[2].keyCount, 2);
@@ -68,7 +67,7 @@ TEST(RecordStore, EveryFailedAllocationLeavesNothingAllocatedAndNoCharacter) {
     CountingAllocator failing;
     failing.failAt = failAt;
     std::memset(static_cast<void*>(&object), 0xC3, sizeof object);
-    EXPECT_FALSE(dazive::StoreCharacter(data, &object, failing.Get())) << failAt;
+    EXPECT_FALSE(dazive::StoreCharacter(TwoMotions(), &object, failing.Get())) << failAt;
     EXPECT_TRUE(failing.live.empty()) << "allocation " << failAt << " failed and blocks stayed";
     const auto* bytes = reinterpret_cast<const unsigned char*>(&object);
     for (size_t i = 0; i < sizeof object; ++i) {

@@ -17,14 +17,14 @@ namespace {
 
 enum class XKind { kText, kTextWithoutNormals, kBinary, kCompressed };
 
-struct PartSpec {
+struct PartRecipe {
   PartId part;
   XKind kind;
   const char* texture;
   const char* note;  // for the character file's comment
 };
 
-const PartSpec kSpecs[kPartCount] = {
+const PartRecipe kRecipes[kPartCount] = {
     {kPelvis, XKind::kTextWithoutNormals, "trousers.bmp", "text .x without normals; BMP texture"},
     {kTorso, XKind::kBinary, "shirt.jpg", "binary .x; JPEG texture"},
     {kHead, XKind::kCompressed, "face.png", "compressed .x; two materials, the hair untextured"},
@@ -68,7 +68,7 @@ std::string Triple(Vec3 v) { return Decimal(v.x) + " " + Decimal(v.y) + " " + De
 
 Mesh PartGeometry(PartId part) {
   Mesh mesh;
-  mesh.materials.push_back(Textured(kSpecs[part].texture));
+  mesh.materials.push_back(Textured(kRecipes[part].texture));
   switch (part) {
     case kPelvis:
       AddLathe(mesh, Profile({{0, -8}, {8, -7.5}, {11.5, -5}, {12.5, 0}, {12, 5}, {10.5, 9}, {0, 10}}, {1, 1, 0.72}));
@@ -119,7 +119,7 @@ Mesh PartGeometry(PartId part) {
       break;
     case kFootL:
     case kFootR:
-      AddLathe(mesh, Ellipsoid({3.6, 2.7, 7.8}, {0, -2.1, -3.2}, 8, 16, 0));
+      AddLathe(mesh, Ellipsoid({4.2, 3.0, 9.5}, {0, -2.3, -4}, 8, 16, 0));
       break;
     case kPartCount:
       throw std::logic_error("no such part");
@@ -141,10 +141,10 @@ std::string CharacterFileText(const std::vector<Motion>& motions) {
       "extra-flag keep\n"
       "\n"
       "# One .x file per part; the keys below name parts by these numbers.\n";
-  for (const PartSpec& spec : kSpecs) {
-    std::string line = "part \"parts\\" + std::string(Joints()[spec.part].name) + ".x\"";
+  for (const PartRecipe& recipe : kRecipes) {
+    std::string line = "part \"parts\\" + std::string(Joints()[recipe.part].name) + ".x\"";
     line.resize(30, ' ');
-    out += line + "# " + std::to_string(spec.part) + (spec.note[0] ? std::string(": ") + spec.note : "") + "\n";
+    out += line + "# " + std::to_string(recipe.part) + (recipe.note[0] ? std::string(": ") + recipe.note : "") + "\n";
   }
   for (size_t m = 0; m < motions.size(); ++m) {
     const Motion& motion = motions[m];
@@ -177,13 +177,13 @@ std::string CharacterFileText(const std::vector<Motion>& motions) {
 std::vector<OutputFile> SampleFiles() {
   std::vector<OutputFile> files;
   files.push_back({"VokSmpl.vok", CharacterFileText(SampleMotions())});
-  for (const PartSpec& spec : kSpecs) {
-    const Mesh mesh = PartGeometry(spec.part);
+  for (const PartRecipe& recipe : kRecipes) {
+    const Mesh mesh = PartGeometry(recipe.part);
     XOptions options;
-    options.meshName = Joints()[spec.part].name;
-    options.normals = spec.kind != XKind::kTextWithoutNormals;
+    options.meshName = Joints()[recipe.part].name;
+    options.normals = recipe.kind != XKind::kTextWithoutNormals;
     std::string bytes;
-    switch (spec.kind) {
+    switch (recipe.kind) {
       case XKind::kText:
       case XKind::kTextWithoutNormals:
         bytes = TextXFile(mesh, options);

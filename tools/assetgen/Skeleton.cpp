@@ -25,7 +25,7 @@ const std::array<Joint, kPartCount>& Joints() {
 }
 
 const std::array<Vec3, 3>& SolePoints() {
-  static const std::array<Vec3, 3> points{{{0, -4.6, 2.5}, {0, -4.8, -3.5}, {0, -4.4, -10}}};
+  static const std::array<Vec3, 3> points{{{0, -5.0, 3}, {0, -5.3, -4}, {0, -4.9, -12}}};
   return points;
 }
 

@@ -66,7 +66,7 @@ Image FaceTexture() {
         c = Mix(c, Rgb{90, 60, 40}, Ellipse(u, v, eu, 0.35, 0.03, 0.012, px));  // brow
       }
       // The mouth: a thin arc.
-      const double du = (u - 0.5) / 0.045, arc = 0.72 + 0.02 * du * du;
+      const double du = (u - 0.5) / 0.045, arc = 0.73 - 0.025 * du * du;
       if (std::fabs(du) < 1.0) c = Mix(c, Rgb{170, 80, 80}, std::clamp(1.0 - std::fabs(v - arc) * h / 1.2, 0.0, 1.0));
       const double grain = (Noise(x, y, 1) - 0.5) * 6;
       Put(image, x, y, {c.r + grain, c.g + grain, c.b + grain});

@@ -270,7 +270,9 @@ BOOL WINAPI WaitMessage(void) { return WaitFor(nullptr, 0, 0) ? TRUE : FALSE; }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
-  static bool shift = false;
+  // Shift is followed through the key messages translated; letters are
+  // lower case without it.
+  bool& shift = State().shiftDown;
   if (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP) {
     if (msg->wParam == VK_SHIFT) shift = false;
     return TRUE;

@@ -1,7 +1,5 @@
-// The one instance of the window system's state, its clock and its reset.
+// The one instance of the window system's state, and its reset.
 #include "state.h"
-
-#include <chrono>
 
 #include "display.h"
 #include "frame_recorder.h"
@@ -34,23 +32,6 @@ void ClientImage::Resize(int w, int h) {
   pixels.swap(next);
   width = w;
   height = h;
-}
-
-static int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int64_t Now() {
-  Platform& p = State();
-  if (p.virtualTime) return p.virtualNow;
-  if (p.realStart == 0) p.realStart = SteadyMs() - 1;
-  return SteadyMs() - p.realStart;
-}
-
-void AdvanceVirtualTime(int64_t to) {
-  Platform& p = State();
-  if (p.virtualTime && to > p.virtualNow) p.virtualNow = to;
 }
 
 Window* FindWindow(HWND hwnd) {
@@ -89,6 +70,7 @@ void ResetState() {
   p.nextThreadTimerId = 1;
   p.modalDepth = 0;
   p.capture = p.focus = p.active = nullptr;
+  p.shiftDown = false;
   p.virtualTime = true;
   p.virtualNow = 0;
   p.realStart = 0;

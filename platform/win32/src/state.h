@@ -112,6 +112,7 @@ struct Platform {
   UINT_PTR nextThreadTimerId = 1;
   int modalDepth = 0;  // message boxes shown
 
+  bool shiftDown = false;  // as TranslateMessage saw it
   HWND capture = nullptr;
   HWND focus = nullptr;
   HWND active = nullptr;
