@@ -111,8 +111,8 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   HRESULT hr = ReadWindowsFile(filename, DXFILEERR_FILENOTFOUND, &file);
   if (FAILED(hr)) return hr;
   XMeshData data;
-  hr = ParseXFile(file.data.get(), file.size, &data);
-  file = FileBytes();  // the bytes are no longer needed
+  hr = ParseXFile(file.data(), file.size(), &data);
+  file.Reset();  // the bytes are no longer needed
   if (FAILED(hr)) return hr;
   return CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
 }

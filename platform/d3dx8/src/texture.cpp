@@ -200,7 +200,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   vok::d3dx::FileBytes file;
   HRESULT hr = vok::d3dx::ReadWindowsFile(srcFile, D3DXERR_INVALIDDATA, &file);
   if (FAILED(hr)) return hr;
-  return vok::d3dx::FromMemory(device, file.data.get(), file.size, width, height, mipLevels, usage, format, pool,
+  return vok::d3dx::FromMemory(device, file.data(), file.size(), width, height, mipLevels, usage, format, pool,
                                colorKey, srcInfo, texture);
 }
 

@@ -216,7 +216,6 @@ class Walker {
     if (static_cast<uint64_t>(nF) * 4 > r_.MaxValues()) return DXFILEERR_BADARRAYSIZE;
     m->polygonSizes.resize(nF);
     m->corners.resize(3 * static_cast<size_t>(nF));
-    m->corners.clear();
     HRESULT hr = Polygons(nF, nV, &m->polygonSizes, &m->corners, true);
     if (FAILED(hr)) return hr;
 
@@ -245,9 +244,10 @@ class Walker {
 
   // nF polygons of 3 or more corners whose indices are below `limit`; with
   // `sizes` filled, a later call checks that the counts match.
+  // `corners` comes sized for triangles and leaves sized to what was read.
   HRESULT Polygons(uint32_t nF, uint32_t limit, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners,
                    bool first) {
-    size_t used = corners->size();
+    size_t used = 0;
     uint32_t f = 0;
     // Binary files hold the faces in integer lists: read them in place.
     for (;;) {
@@ -316,7 +316,6 @@ class Walker {
     }
     if (nF != m->polygonSizes.size()) return E_FAIL;
     m->normalCorners.resize(m->corners.size());
-    m->normalCorners.clear();
     const HRESULT hr = Polygons(nF, nN, &m->polygonSizes, &m->normalCorners, false);
     if (FAILED(hr)) return hr;
     m->hasNormals = true;
