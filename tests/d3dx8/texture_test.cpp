@@ -58,6 +58,8 @@ struct BmpCase {
   BmpSpec spec;
   D3DFORMAT format;
 };
+void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BmpForms : public ::testing::TestWithParam<BmpCase> {};
 
@@ -175,6 +177,8 @@ struct PngCase {
   std::vector<uint32_t> expected;
   bool alpha;
 };
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PngForms : public ::testing::TestWithParam<PngCase> {};
 

@@ -15,6 +15,8 @@ struct BadFile {
   std::string bytes;
   HRESULT expected;
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 
 const std::string kMeshStart = "xof 0302txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;";
 

@@ -175,6 +175,8 @@ struct FvfCase {
   const char* children;
   DWORD fvf;
 };
+void PrintTo(const FvfCase& c, std::ostream* os) { *os << c.name; }
+
 
 class XTextFvf : public ::testing::TestWithParam<FvfCase> {};
 
