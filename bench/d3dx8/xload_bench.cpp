@@ -54,7 +54,7 @@ void Parse(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
 }
-BENCHMARK(Parse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Parse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LoadMeshFromX(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
@@ -99,7 +99,7 @@ void LoadMeshFromX(benchmark::State& state) {
   // Below 1 when the peak stays under twice the file plus the finished mesh.
   state.counters["peak_vs_budget"] = held / static_cast<double>(2 * file.size() + meshBytes);
 }
-BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vok::d3dx::bench

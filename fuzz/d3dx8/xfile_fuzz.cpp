@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
   }
   vok::d3dx::XMeshData mesh;
-  if (FAILED(vok::d3dx::ParseXFile(file.data(), file.size(), &mesh))) return 0;
+  // Compressed inputs of odd length are inflated on a worker thread while
+  // the reader follows, as large files are.
+  const size_t threadedFrom = (size & 1) ? 0 : vok::d3dx::kThreadedInflateFrom;
+  if (FAILED(vok::d3dx::ParseXFile(file.data(), file.size(), &mesh, nullptr, threadedFrom))) return 0;
   if (mesh.vertexCount > 100000) return 0;
   vok::d3dx::MemoryDevice* device = vok::d3dx::CreateMemoryDevice();
   ID3DXMesh* loaded = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "mszip.h"
 #include "x_binary_reader.h"
 #include "x_errors.h"
 #include "x_merge.h"
@@ -446,30 +447,46 @@ HRESULT Walk(R* reader, XMeshData* out) {
 
 }  // namespace
 
-HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* headerOut) {
+HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* headerOut,
+                   size_t threadedInflateFrom) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = XMeshData();
   XHeader header;
   HRESULT hr = ReadXHeader(data, size, &header);
   if (FAILED(hr)) return hr;
   if (headerOut) *headerOut = header;
-  std::vector<uint8_t> inflated;
   const uint8_t* body = data + 16;
   size_t bodySize = size - 16;
+  const bool text = header.encoding == XEncoding::Text || header.encoding == XEncoding::CompressedText;
   const bool compressed =
       header.encoding == XEncoding::CompressedText || header.encoding == XEncoding::CompressedBinary;
+  InflateStream stream;
+  ByteSource* source = nullptr;
   if (compressed) {
-    if (FAILED(hr = InflateMszip(body, bodySize, &inflated))) return hr;
-    body = inflated.data();
-    bodySize = inflated.size();
+    if (FAILED(hr = stream.Open(body, bodySize))) return hr;
+    const bool threaded = stream.size() >= threadedInflateFrom;
+    stream.Start(threaded);
+    if (threaded) {
+      source = &stream;
+    } else if (FAILED(hr = stream.Finish(false))) {
+      return hr;
+    }
+    body = stream.data();
+    bodySize = stream.size();
   }
-  if (header.encoding == XEncoding::Text || header.encoding == XEncoding::CompressedText) {
+  if (text) {
     const char* b = reinterpret_cast<const char*>(body);
-    TextReader reader(b, b + bodySize);
+    TextReader reader(b, b + bodySize, source);
     hr = Walk(&reader, out);
   } else {
-    BinaryReader reader(body, body + bodySize, header.doubles);
+    BinaryReader reader(body, body + bodySize, header.doubles, source);
     hr = Walk(&reader, out);
+  }
+  if (source) {
+    // A damaged block is reported as such, whatever the reader made of the
+    // bytes before it.
+    const HRESULT inflated = stream.Finish(FAILED(hr));
+    if (FAILED(inflated)) hr = inflated;
   }
   if (FAILED(hr)) *out = XMeshData();
   return hr;
