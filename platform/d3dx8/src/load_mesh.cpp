@@ -99,6 +99,13 @@ HRESULT CreateMeshFromData(const XMeshData& data, DWORD options, IDirect3DDevice
 
 }  // namespace vok::d3dx
 
+namespace vok::d3dx {
+namespace {
+HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
+                 DWORD* numMaterials, LPD3DXMESH* mesh);
+}  // namespace
+}  // namespace vok::d3dx
+
 extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device,
                                             LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
                                             LPD3DXMESH* mesh) {
@@ -107,6 +114,18 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (materials) *materials = nullptr;
   if (mesh) *mesh = nullptr;
   if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
+  try {
+    return LoadMesh(filename, options, device, materials, numMaterials, mesh);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+namespace vok::d3dx {
+namespace {
+
+HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
+                 DWORD* numMaterials, LPD3DXMESH* mesh) {
   FileBytes file;
   HRESULT hr = ReadWindowsFile(filename, DXFILEERR_FILENOTFOUND, &file);
   if (FAILED(hr)) return hr;
@@ -116,3 +135,6 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (FAILED(hr)) return hr;
   return CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
 }
+
+}  // namespace
+}  // namespace vok::d3dx

@@ -2,6 +2,8 @@
 // of one .x file.
 #include "x_merge.h"
 
+#include "x_errors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -222,6 +224,7 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
 }  // namespace
 
 HRESULT MeshMerger::Add(FileMesh& mesh, const D3DXMATRIX& world) {
+  if (out_->vertexCount + mesh.corners.size() + mesh.vertexCount > maxVertices_) return DXFILEERR_BADARRAYSIZE;
   try {
     return AddImpl(out_, mesh, world, &anyNormals_, &anyUvs_, &anyColors_, &anyMaterialList_);
   } catch (const std::bad_alloc&) {

@@ -19,7 +19,7 @@ namespace vok::d3dx {
 namespace {
 
 constexpr int kMaxDepth = 64;         // nesting of frames and references
-constexpr int kMaxReferences = 4096;  // references followed per file
+constexpr int kMaxReferences = 256;  // references followed per file
 
 enum class Kind { Mesh, Frame, Material, Other };
 
@@ -437,8 +437,10 @@ class Walker {
 };
 
 template <class R>
-HRESULT Walk(R* reader, XMeshData* out) {
-  MeshMerger merger(out);
+HRESULT Walk(R* reader, XMeshData* out, size_t bytes) {
+  // A file's own meshes give at most one vertex per corner, and a corner
+  // takes at least two bytes; references may repeat meshes a few times over.
+  MeshMerger merger(out, 4 * bytes + 65536);
   Walker<R> walker(reader, &merger);
   HRESULT hr = walker.File();
   if (FAILED(hr)) return hr;
@@ -477,10 +479,10 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
   if (text) {
     const char* b = reinterpret_cast<const char*>(body);
     TextReader reader(b, b + bodySize, source);
-    hr = Walk(&reader, out);
+    hr = Walk(&reader, out, bodySize);
   } else {
     BinaryReader reader(body, body + bodySize, header.doubles, source);
-    hr = Walk(&reader, out);
+    hr = Walk(&reader, out, bodySize);
   }
   if (source) {
     // A damaged block is reported as such, whatever the reader made of the
