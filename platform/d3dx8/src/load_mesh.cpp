@@ -115,7 +115,23 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (mesh) *mesh = nullptr;
   if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
   try {
-    return LoadMesh(filename, options, device, materials, numMaterials, mesh);
+    HRESULT hr = LoadMesh(filename, options, device, materials, numMaterials, mesh);
+    if (SUCCEEDED(hr) && adjacency) {
+      // Three entries per face: the faces across its edges.
+      const DWORD faces = (*mesh)->GetNumFaces();
+      hr = D3DXCreateBuffer(3 * 4 * faces, adjacency);
+      if (SUCCEEDED(hr))
+        hr = (*mesh)->GenerateAdjacency(0.0f, static_cast<DWORD*>((*adjacency)->GetBufferPointer()));
+      if (FAILED(hr)) {
+        if (*adjacency) (*adjacency)->Release();
+        *adjacency = nullptr;
+        if (materials && *materials) (*materials)->Release();
+        if (materials) *materials = nullptr;
+        (*mesh)->Release();
+        *mesh = nullptr;
+      }
+    }
+    return hr;
   } catch (...) {
     return E_OUTOFMEMORY;
   }

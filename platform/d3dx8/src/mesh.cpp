@@ -325,7 +325,6 @@ HRESULT Mesh::GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* attribTa
 
 HRESULT Mesh::ConvertPointRepsToAdjacency(const DWORD*, DWORD*) { return E_NOTIMPL; }
 HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD*, DWORD*) { return E_NOTIMPL; }
-HRESULT Mesh::GenerateAdjacency(FLOAT, DWORD*) { return E_NOTIMPL; }
 
 HRESULT Mesh::Optimize(DWORD, const DWORD*, DWORD*, DWORD*, LPD3DXBUFFER* vertexRemap, LPD3DXMESH* optMesh) {
   if (vertexRemap) *vertexRemap = nullptr;
