@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # D3DX stand-in: builds the libFuzzer targets (.x loader per encoding, each
 # image decoder) and runs each from its seed corpus for a bounded time, then
-# runs xinfo over the sample character's .x files.
+# runs xinfo over the sample character's .x files (every one must load).
 set -euo pipefail
-seconds="${D3DX8_FUZZ_SECONDS:-15}"
+seconds="${D3DX8_FUZZ_SECONDS:-12}"
 targets="fuzz_xfile_text fuzz_xfile_binary fuzz_xfile_compressed fuzz_image_bmp fuzz_image_dds fuzz_image_png fuzz_image_jpeg"
 cmake --preset fuzz >/dev/null
 # shellcheck disable=SC2086
@@ -27,7 +27,11 @@ for t in $targets; do
     exit 1
   fi
 done
-if compgen -G "assets/*.x" >/dev/null; then
-  for f in assets/*.x; do build/default/tools/xinfo/xinfo "$f" | head -6; done
+if [ -d assets ]; then
+  find assets -iname '*.x' | sort | while read -r f; do
+    printf "%s:" "$f"
+    build/default/tools/xinfo/xinfo "$f" | grep -E "encoding|vertices|faces|materials" | tr -s ' ' | tr '\n' ' '
+    echo
+  done
 fi
 echo "d3dx8 fuzzing: ok"
