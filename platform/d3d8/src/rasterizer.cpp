@@ -19,7 +19,11 @@ constexpr int64_t kOne = int64_t{1} << kSubPixelBits;
 inline int64_t CeilDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
 inline int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// Branch-free; NaN becomes 0.
+inline float Clamp01(float v) {
+  v = v > 0.0f ? v : 0.0f;
+  return v < 1.0f ? v : 1.0f;
+}
 
 inline uint32_t Pack(const float c[4]) {
   auto q = [](float v) { return static_cast<uint32_t>(Clamp01(v) * 255.0f + 0.5f); };
@@ -180,12 +184,156 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
   }
 }
 
+
+// The same arithmetic as ShadeSpan for the states SelectSpanKernel accepts,
+// with the choices made at compile time.
+template <bool kTexture, bool kBlend, bool kDepth, bool kWrap>
+void FastSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int y, int lo, int hi) {
+  const float fx = static_cast<float>(lo - t.xmin), fy = static_cast<float>(y - t.ymin);
+  // The attributes live in registers: q, z, colour, texture coordinates.
+  float q = t.a[kQ] + t.dx[kQ] * fx + t.dy[kQ] * fy, z = t.a[kZ] + t.dx[kZ] * fx + t.dy[kZ] * fy;
+  float r = t.a[kR] + t.dx[kR] * fx + t.dy[kR] * fy, g = t.a[kG] + t.dx[kG] * fx + t.dy[kG] * fy;
+  float b = t.a[kB] + t.dx[kB] * fx + t.dy[kB] * fy, al = t.a[kA] + t.dx[kA] * fx + t.dy[kA] * fy;
+  float u = t.a[kU] + t.dx[kU] * fx + t.dy[kU] * fy, v = t.a[kV] + t.dx[kV] * fx + t.dy[kV] * fy;
+  const float dq = t.dx[kQ], dz = t.dx[kZ], dr = t.dx[kR], dg = t.dx[kG], db = t.dx[kB], da = t.dx[kA];
+  const float du = t.dx[kU], dv = t.dx[kV];
+  uint32_t* color = rt.color + static_cast<size_t>(y) * rt.colorPitch;
+  uint16_t* depth = kDepth ? rt.depth + static_cast<size_t>(y) * rt.depthPitch : nullptr;
+  const MipLevel& level = ps.sampler.levels[kTexture ? ps.sampler.base : 0];
+  const uint32_t* texels = level.texels;
+  const int texWidth = level.width;
+  const float texW = kTexture ? static_cast<float>(level.width) : 0.0f;
+  const float texH = kTexture ? static_cast<float>(level.height) : 0.0f;
+  const int maskU = level.width - 1, maskV = level.height - 1;
+  const float* lut = sampling::kByteToFloat.v;
+  const bool tc = ps.texColour, dc = ps.diffColour, ta = ps.texAlpha, dA = ps.diffAlpha;
+  const int depthFunc = ps.depthFunc;
+  const bool depthWrite = ps.depthWrite;
+  for (int x = lo; x <= hi; ++x, q += dq, z += dz, r += dr, g += dg, b += db, al += da, u += du, v += dv) {
+    uint16_t zq = 0;
+    if (kDepth) {
+      zq = QuantizeDepth(z);
+      if (!DepthPasses(depthFunc, zq, depth[x])) continue;
+    }
+    const float w = 1.0f / q;
+    float c[4] = {r * w, g * w, b * w, al * w};
+    if (kTexture) {
+      const float su = u * w, sv = v * w;
+      int ix = sampling::FastFloor(sampling::Bound(su * texW)), iy = sampling::FastFloor(sampling::Bound(sv * texH));
+      if (kWrap) {
+        ix &= maskU;
+        iy &= maskV;
+      } else {
+        ix = ix < 0 ? 0 : (ix > maskU ? maskU : ix);
+        iy = iy < 0 ? 0 : (iy > maskV ? maskV : iy);
+      }
+      const uint32_t texel = texels[static_cast<size_t>(iy) * texWidth + ix];
+      const float tr = lut[(texel >> 16) & 0xFF], tg = lut[(texel >> 8) & 0xFF], tb = lut[texel & 0xFF];
+      const float tA = lut[texel >> 24];
+      c[0] = tc ? (dc ? tr * c[0] : tr) : c[0];
+      c[1] = tc ? (dc ? tg * c[1] : tg) : c[1];
+      c[2] = tc ? (dc ? tb * c[2] : tb) : c[2];
+      c[3] = ta ? (dA ? tA * c[3] : tA) : c[3];
+    }
+    uint32_t out;
+    if (kBlend) {
+      const uint32_t old = color[x];
+      const float sa = Clamp01(c[3]), ia = 1.0f - sa;
+      float o[4];
+      o[0] = Clamp01(c[0]) * sa + lut[(old >> 16) & 0xFF] * ia;
+      o[1] = Clamp01(c[1]) * sa + lut[(old >> 8) & 0xFF] * ia;
+      o[2] = Clamp01(c[2]) * sa + lut[old & 0xFF] * ia;
+      o[3] = sa * sa + lut[old >> 24] * ia;
+      out = Pack(o);
+    } else {
+      out = Pack(c);
+    }
+    color[x] = out;
+    if (kDepth && depthWrite) depth[x] = zq;
+  }
+}
+
+using SpanFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int, int, int);
+
+// Kernel n (1..16) is FastSpan with the bits of n - 1 as its four choices.
+constexpr SpanFunction kSpans[] = {
+    ShadeSpan,
+    FastSpan<false, false, false, false>, FastSpan<false, false, false, true>,
+    FastSpan<false, false, true, false>,  FastSpan<false, false, true, true>,
+    FastSpan<false, true, false, false>,  FastSpan<false, true, false, true>,
+    FastSpan<false, true, true, false>,   FastSpan<false, true, true, true>,
+    FastSpan<true, false, false, false>,  FastSpan<true, false, false, true>,
+    FastSpan<true, false, true, false>,   FastSpan<true, false, true, true>,
+    FastSpan<true, true, false, false>,   FastSpan<true, true, false, true>,
+    FastSpan<true, true, true, false>,    FastSpan<true, true, true, true>,
+};
+
 }  // namespace
 
-void RasterizeBand(const Triangle* triangles, size_t count, const PixelState& ps, const RenderTarget& rt, int band,
-                   int bands, int blockShift) {
+void SelectSpanKernel(PixelState& ps) {
+  ps.kernel = 0;
+  if (ps.flat || ps.specularAdd || ps.alphaTest || ps.writeMask != 0xFFFFFFFFu) return;
+  if (ps.blend && !(ps.srcBlend == D3DBLEND_SRCALPHA && ps.dstBlend == D3DBLEND_INVSRCALPHA &&
+                    ps.blendOp == D3DBLENDOP_ADD))
+    return;
+  // Stage 0 alone, each of colour and alpha one of: texture, diffuse, their product.
+  ps.texColour = ps.texAlpha = false;
+  ps.diffColour = ps.diffAlpha = true;
+  if (ps.stageCount > 1) return;
+  if (ps.stageCount == 1) {
+    const StageProgram& p = ps.stages[0];
+    auto classify = [](int op, DWORD a1, DWORD a2, bool& tex, bool& diff) {
+      auto plain = [](DWORD a) { return a == D3DTA_TEXTURE || a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+      auto isTex = [](DWORD a) { return a == D3DTA_TEXTURE; };
+      if (op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2) {
+        const DWORD a = op == D3DTOP_SELECTARG1 ? a1 : a2;
+        if (!plain(a)) return false;
+        tex = isTex(a);
+        diff = !tex;
+        return true;
+      }
+      if (op == D3DTOP_MODULATE && plain(a1) && plain(a2) && isTex(a1) != isTex(a2)) {
+        tex = diff = true;
+        return true;
+      }
+      return false;
+    };
+    if (!classify(p.colorOp, p.colorArg1, p.colorArg2, ps.texColour, ps.diffColour)) return;
+    if (p.alphaOp != D3DTOP_DISABLE && !classify(p.alphaOp, p.alphaArg1, p.alphaArg2, ps.texAlpha, ps.diffAlpha))
+      return;
+  }
+  const bool texture = ps.needTexture;
+  bool wrap = true;
+  if (texture) {
+    const Sampler& s = ps.sampler;
+    if (s.needsLod || s.magFilter != D3DTEXF_POINT) return;
+    const MipLevel& l = s.levels[s.base];
+    const bool pow2 = (l.width & (l.width - 1)) == 0 && (l.height & (l.height - 1)) == 0;
+    if (s.addressU != s.addressV) return;
+    if (s.addressU == D3DTADDRESS_WRAP && pow2) {
+      wrap = true;
+    } else if (s.addressU == D3DTADDRESS_CLAMP) {
+      wrap = false;
+    } else {
+      return;
+    }
+  }
+  ps.kernel = 1 + ((texture ? 8 : 0) | (ps.blend ? 4 : 0) | (ps.depthTest ? 2 : 0) | (wrap ? 1 : 0));
+}
+
+void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* states, const RenderTarget& rt,
+                   int band, int bands, int blockShift) {
+  uint32_t current = 0xFFFFFFFFu;
+  const PixelState* psp = nullptr;
+  SpanFunction span = nullptr;
   for (size_t n = 0; n < count; ++n) {
     const Triangle& t = triangles[n];
+    if (t.state != current) {
+      current = t.state;
+      psp = &states[current];
+      span = kSpans[psp->kernel >= 0 && psp->kernel <= 16 ? psp->kernel : 0];
+    }
+    const PixelState& ps = *psp;
     for (int y = t.ymin; y <= t.ymax; ++y) {
       if (bands > 1 && ((y >> blockShift) % bands) != band) {
         // Skip to the first row of the next block.
@@ -206,7 +354,7 @@ void RasterizeBand(const Triangle* triangles, size_t count, const PixelState& ps
         }
       }
       if (empty || lo > hi) continue;
-      ShadeSpan(t, ps, rt, y, static_cast<int>(lo), static_cast<int>(hi));
+      span(t, ps, rt, y, static_cast<int>(lo), static_cast<int>(hi));
     }
   }
 }

@@ -141,6 +141,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 
 HRESULT Surface::DoLockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   if (!locked) return D3DERR_INVALIDCALL;
+  device_->Flush();  // queued draws may read or write these pixels
   // The depth buffer (D16) is not lockable.
   if (kind_ == Kind::kDepthStencil || image_->locked || image_->storage.empty()) return D3DERR_INVALIDCALL;
   RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(image_->width), static_cast<LONG>(image_->height)};
