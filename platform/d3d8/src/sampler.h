@@ -74,11 +74,13 @@ inline uint32_t Fetch(const Sampler& s, const MipLevel& l, int x, int y) {
   return l.texels[static_cast<size_t>(iy) * l.width + ix];
 }
 
-// n / 255 for every byte value n.
+// n * (1 / 255) for every byte value n: the same product the four-pixel
+// loops compute, so that every path converts alike.
+constexpr float kInv255 = 1.0f / 255.0f;
 struct ByteToFloat {
   float v[256];
   constexpr ByteToFloat() : v() {
-    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) * kInv255;
   }
 };
 inline constexpr ByteToFloat kByteToFloat{};
