@@ -320,19 +320,23 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
        x += 4, q = _mm_add_ps(q, dq), z = _mm_add_ps(z, dz), r = _mm_add_ps(r, dr), g = _mm_add_ps(g, dg),
            b = _mm_add_ps(b, db), al = _mm_add_ps(al, da), u = _mm_add_ps(u, du), v = _mm_add_ps(v, dv)) {
     const int n = hi - x + 1 < 4 ? hi - x + 1 : 4;
+    // Away from the right edge of the target whole groups are read and
+    // written, the lanes outside the span keeping their old values.
+    const bool whole = x + 4 <= rt.width;
     __m128i pass = _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(n));
-    __m128i zq = _mm_setzero_si128();
+    __m128i zq = _mm_setzero_si128(), oldDepth = _mm_setzero_si128(), oldColour = _mm_setzero_si128();
     if (kDepth) {
       const __m128 zc = _mm_max_ps(z, _mm_setzero_ps());
       zq = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(zc, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)),
                                        _mm_set1_ps(65535.0f)));
       __m128i d;
-      if (n == 4) {
+      if (whole) {
         d = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth + x)), _mm_setzero_si128());
       } else {
         for (int i = 0; i < 4; ++i) zs[i] = i < n ? depth[x + i] : 0;
         d = _mm_load_si128(reinterpret_cast<const __m128i*>(zs));
       }
+      oldDepth = d;
       const __m128i lt = _mm_cmplt_epi32(zq, d), gt = _mm_cmpgt_epi32(zq, d), eq = _mm_cmpeq_epi32(zq, d);
       __m128i ok;
       switch (depthFunc) {
@@ -380,12 +384,13 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
     __m128i packed;
     if (kBlend) {
       __m128i ov;
-      if (n == 4) {
+      if (whole) {
         ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + x));
       } else {
         for (int i = 0; i < 4; ++i) old[i] = i < n ? color[x + i] : 0;
         ov = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
       }
+      oldColour = ov;
       const __m128 sa = simd::Clamp01(c3), ia = _mm_sub_ps(one, sa);
       const __m128 o0 = _mm_add_ps(_mm_mul_ps(simd::Clamp01(c0), sa), _mm_mul_ps(simd::Channel(ov, 16), ia));
       const __m128 o1 = _mm_add_ps(_mm_mul_ps(simd::Clamp01(c1), sa), _mm_mul_ps(simd::Channel(ov, 8), ia));
@@ -395,11 +400,12 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
     } else {
       packed = simd::Pack(c0, c1, c2, c3);
     }
-    if (bits == 0xF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + x), packed);
+    if (whole) {
+      const __m128i before = kBlend ? oldColour : _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + x), simd::Select(pass, packed, before));
       if (kDepth && depthWrite) {
         // 0..65535 through a signed pack: shift into range and back.
-        const __m128i sh = _mm_sub_epi32(zq, _mm_set1_epi32(32768));
+        const __m128i sh = _mm_sub_epi32(simd::Select(pass, zq, oldDepth), _mm_set1_epi32(32768));
         const __m128i p16 = _mm_xor_si128(_mm_packs_epi32(sh, sh), _mm_set1_epi16(static_cast<short>(0x8000)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(depth + x), p16);
       }
