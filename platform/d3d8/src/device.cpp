@@ -279,8 +279,9 @@ HRESULT Device::DoPresent(const RECT* srcRect, const RECT* dstRect, HWND overrid
   const RECT src = srcRect ? *srcRect : RECT{0, 0, static_cast<LONG>(back.width), static_cast<LONG>(back.height)};
   const RECT dst = dstRect ? *dstRect : RECT{0, 0, clientW, clientH};
   PresentBlock block{};
-  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 1 << 15), std::min(clientH, 1 << 15), presentPixels_,
-                         block))
+  // No real client area is larger than 8192 pixels a side; the cap bounds the
+  // scratch block of a scaled present.
+  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 8192), std::min(clientH, 8192), presentPixels_, block))
     return D3D_OK;
   VokPlatform_PresentToClient(window, block.x, block.y, block.width, block.height, block.pixels, block.pitchBytes);
   return D3D_OK;
