@@ -130,5 +130,18 @@ TEST_F(BlendDepthTest, CopyRectsChecksEveryRectangleFirst) {
   image->UnlockRect();
   wrong->Release();
   image->Release();
+  // The back buffer itself locks only when the device was made with
+  // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER.
+  EXPECT_EQ(back->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);
+  back->Release();
+  D3DPRESENT_PARAMETERS& p = Params(kWidth, kHeight);
+  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  ASSERT_EQ(device->Reset(&p), D3D_OK);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0);
+  ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  ASSERT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.pBits)[5] & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);  // not while it is locked
+  back->UnlockRect();
   back->Release();
 }

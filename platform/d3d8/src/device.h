@@ -169,6 +169,8 @@ class Device final : public IDirect3DDevice8 {
     return it != resources_.end() && it->second == kind;
   }
   const std::string& name() const { return name_; }
+  // The back buffer can be locked only when the parameters asked for it.
+  bool BackBufferLockable() const { return (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0; }
 
  private:
   Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type);
