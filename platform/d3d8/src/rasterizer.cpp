@@ -309,6 +309,9 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
   const __m128 texW = _mm_set1_ps(kTexture ? static_cast<float>(level.width) : 0.0f);
   const __m128 texH = _mm_set1_ps(kTexture ? static_cast<float>(level.height) : 0.0f);
   const __m128i maskU = _mm_set1_epi32(level.width - 1), maskV = _mm_set1_epi32(level.height - 1);
+  int log2Width = 0;
+  while (kWrap && (1 << log2Width) < level.width) ++log2Width;
+  const __m128i widthShift = _mm_cvtsi32_si128(log2Width);
   const bool tc = ps.texColour, dc = ps.diffColour, ta = ps.texAlpha, dA = ps.diffAlpha;
   const int depthFunc = ps.depthFunc;
   const bool depthWrite = ps.depthWrite;
@@ -339,6 +342,9 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
       oldDepth = d;
       const __m128i lt = _mm_cmplt_epi32(zq, d), gt = _mm_cmpgt_epi32(zq, d), eq = _mm_cmpeq_epi32(zq, d);
       __m128i ok;
+      if (depthFunc == D3DCMP_LESSEQUAL) {
+        ok = _mm_andnot_si128(gt, _mm_set1_epi32(-1));
+      } else {
       switch (depthFunc) {
         case D3DCMP_NEVER: ok = _mm_setzero_si128(); break;
         case D3DCMP_LESS: ok = lt; break;
@@ -348,6 +354,7 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
         case D3DCMP_NOTEQUAL: ok = _mm_or_si128(lt, gt); break;
         case D3DCMP_GREATEREQUAL: ok = _mm_or_si128(gt, eq); break;
         default: ok = _mm_set1_epi32(-1); break;
+      }
       }
       pass = _mm_and_si128(pass, ok);
     }
@@ -368,9 +375,15 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
         ty = simd::Select(_mm_cmplt_epi32(ty, zero), zero, ty);
         ty = simd::Select(_mm_cmpgt_epi32(ty, maskV), maskV, ty);
       }
-      _mm_store_si128(reinterpret_cast<__m128i*>(ix), tx);
-      _mm_store_si128(reinterpret_cast<__m128i*>(iy), ty);
-      for (int i = 0; i < 4; ++i) texel[i] = texels[static_cast<size_t>(iy[i]) * texWidth + ix[i]];
+      if (kWrap) {
+        // Power-of-two width: the row offset is a shift.
+        _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_add_epi32(_mm_sll_epi32(ty, widthShift), tx));
+        for (int i = 0; i < 4; ++i) texel[i] = texels[static_cast<uint32_t>(ix[i])];
+      } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(ix), tx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(iy), ty);
+        for (int i = 0; i < 4; ++i) texel[i] = texels[static_cast<size_t>(iy[i]) * texWidth + ix[i]];
+      }
       const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
       const __m128 tr = simd::Channel(tv, 16), tg = simd::Channel(tv, 8), tb = simd::Channel(tv, 0);
       const __m128 tA = simd::Channel(tv, 24);
