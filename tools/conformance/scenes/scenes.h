@@ -24,6 +24,9 @@ bool SceneTexMip(SceneRun& run);
 bool SceneViewerStates(SceneRun& run);
 bool ScenePresentRects(SceneRun& run);
 bool SceneResetDraw(SceneRun& run);
+bool SceneIndexedBuffers(SceneRun& run);
+bool SceneLightGouraud(SceneRun& run);
+bool SceneViewerTextured(SceneRun& run);
 
 }  // namespace conformance
 
