@@ -34,6 +34,8 @@ const std::vector<SceneInfo>& AllScenes() {
       {"tex_linear_wrap", "bilinear texture, wrap addressing", R::Filtered, false, false, SceneTexLinearWrap},
       {"tex_mip", "mipmaps: point and linear mip filters at known minifications", R::Filtered, false, false,
        SceneTexMip},
+      {"tex_formats", "X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4 and DXT1 textures blended by their alpha",
+       R::Filtered, false, false, SceneTexFormats},
       {"viewer_states", "the viewer's fifteen scene states and four drawing states on lit boxes", R::Filtered, false,
        false, SceneViewerStates},
       {"viewer_textured", "a lit, textured part with texture and material alpha, the viewer's stage states",

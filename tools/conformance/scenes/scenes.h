@@ -21,6 +21,7 @@ bool SceneTexPointWrap(SceneRun& run);
 bool SceneTexLinearClamp(SceneRun& run);
 bool SceneTexLinearWrap(SceneRun& run);
 bool SceneTexMip(SceneRun& run);
+bool SceneTexFormats(SceneRun& run);
 bool SceneViewerStates(SceneRun& run);
 bool ScenePresentRects(SceneRun& run);
 bool SceneResetDraw(SceneRun& run);
