@@ -22,6 +22,8 @@ bool SceneTexLinearClamp(SceneRun& run);
 bool SceneTexLinearWrap(SceneRun& run);
 bool SceneTexMip(SceneRun& run);
 bool SceneTexFormats(SceneRun& run);
+bool SceneLightDefaults(SceneRun& run);
+bool SceneGuardBand(SceneRun& run);
 bool SceneViewerStates(SceneRun& run);
 bool ScenePresentRects(SceneRun& run);
 bool SceneResetDraw(SceneRun& run);

@@ -145,6 +145,30 @@ bool SceneLightOverbright(SceneRun& run) {
   return true;
 }
 
+// A fresh device's lighting state: LightEnable without SetLight makes the
+// default light (white, along +Z); left, vertex colours under it; right,
+// vertices without colours and no SetMaterial, so the default material
+// decides; a band below with lighting on and no light enabled at all.
+bool SceneLightDefaults(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  SCENE_CHECK(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE));
+  SCENE_CHECK(d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE));
+  if (!BeginFrame(d, 0xFF406080)) return false;
+  const D3DVECTOR n = Vec(0, 0, -1);
+  const DWORD c = 0xFF4080F0;
+  LitColorVertex dark[4] = {{-0.9f, -0.5f, 0.5f, n.x, n.y, n.z, c}, {0.9f, -0.5f, 0.5f, n.x, n.y, n.z, c},
+                            {-0.9f, -0.9f, 0.5f, n.x, n.y, n.z, c}, {0.9f, -0.9f, 0.5f, n.x, n.y, n.z, c}};
+  SCENE_CHECK(d->SetVertexShader(kLitColorFvf));
+  SCENE_CHECK(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, dark, sizeof(LitColorVertex)));
+  SCENE_CHECK(d->LightEnable(0, TRUE));
+  LitColorVertex colored[4] = {{-0.9f, 0.9f, 0.5f, n.x, n.y, n.z, c}, {-0.1f, 0.9f, 0.5f, n.x, n.y, n.z, c},
+                               {-0.9f, -0.3f, 0.5f, n.x, n.y, n.z, c}, {-0.1f, -0.3f, 0.5f, n.x, n.y, n.z, c}};
+  SCENE_CHECK(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, colored, sizeof(LitColorVertex)));
+  if (!LitQuad(d, 0.1f, -0.3f, 0.9f, 0.9f, 0.5f, n)) return false;
+  SCENE_CHECK(d->EndScene());
+  return true;
+}
+
 // Per-vertex lighting interpolated across a face: left, a quad whose corners
 // have four different normals, shaded GOURAUD; right, the same with
 // SHADEMODE FLAT, which takes the first vertex's colour for each triangle.
