@@ -48,6 +48,10 @@ const std::vector<SceneInfo>& AllScenes() {
        false, SceneIndexedBuffers},
       {"present_rects", "Present with source and destination rectangles, 1:1 and shrunk", R::Filtered, false, true,
        ScenePresentRects},
+      {"present_discard", "the viewer's Present: DISCARD swap effect with source and destination rectangles",
+       R::Filtered, false, false, ScenePresentDiscard},
+      {"viewer_resize", "window resized to 200 x 150, Reset to its client size, Present with the client rectangle",
+       R::Exact, false, false, SceneViewerResize},
       {"reset_draw", "Reset to a new back buffer size, then drawing with the restored defaults", R::Exact, false,
        false, SceneResetDraw},
   };

@@ -24,6 +24,8 @@ bool SceneTexMip(SceneRun& run);
 bool SceneTexFormats(SceneRun& run);
 bool SceneLightDefaults(SceneRun& run);
 bool SceneGuardBand(SceneRun& run);
+bool ScenePresentDiscard(SceneRun& run);
+bool SceneViewerResize(SceneRun& run);
 bool SceneViewerStates(SceneRun& run);
 bool ScenePresentRects(SceneRun& run);
 bool SceneResetDraw(SceneRun& run);

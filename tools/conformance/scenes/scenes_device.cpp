@@ -229,6 +229,50 @@ bool ScenePresentRects(SceneRun& run) {
   return run.resultFilled;
 }
 
+// The viewer's own present: a DISCARD swap chain, yet source and destination
+// rectangles (its client rectangle). The client is first presented grey, then
+// a pattern is presented through the rectangle (32, 32)-(160, 160) only.
+bool ScenePresentDiscard(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  SCENE_CHECK(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0));
+  SCENE_CHECK(d->Present(nullptr, nullptr, nullptr, nullptr));
+  const D3DRECT quarters[4] = {{0, 0, 128, 128}, {128, 0, 256, 128}, {0, 128, 128, 256}, {128, 128, 256, 256}};
+  const D3DCOLOR colors[4] = {0xFFC03020, 0xFF20C030, 0xFF2030C0, 0xFFC0C020};
+  for (int i = 0; i < 4; ++i) SCENE_CHECK(d->Clear(1, &quarters[i], D3DCLEAR_TARGET, colors[i], 1.0f, 0));
+  const RECT part = {32, 32, 160, 160};
+  SCENE_CHECK(d->Present(&part, &part, nullptr, nullptr));
+  PumpMessages();
+  run.resultFilled = CaptureClientArea(run.window, kSceneSize, kSceneSize, run.result);
+  return run.resultFilled;
+}
+
+// The viewer's size handling: the window's client area becomes 200 x 150,
+// the device is reset to a back buffer of that size, a frame is drawn and
+// presented with the client rectangle as source and destination.
+bool SceneViewerResize(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  RECT outer = {0, 0, 200, 150};
+  AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+  if (!MoveWindow(run.window, 0, 0, outer.right - outer.left, outer.bottom - outer.top, TRUE)) return false;
+  PumpMessages();
+  RECT client{};
+  if (!GetClientRect(run.window, &client) || client.right != 200 || client.bottom != 150) return false;
+  D3DPRESENT_PARAMETERS pp = run.params;
+  pp.BackBufferWidth = UINT(client.right);
+  pp.BackBufferHeight = UINT(client.bottom);
+  SCENE_CHECK(d->Reset(&pp));
+  run.params = pp;
+  SCENE_CHECK(d->SetRenderState(D3DRS_LIGHTING, FALSE));
+  if (!BeginFrame(d, 0xFF203040) || !ScreenQuad(d, 20, 20, 120, 100, 0.5f, 0xFFE0A040) ||
+      !ScreenQuad(d, 100, 60, 190, 140, 0.4f, 0xFF40C0E0))
+    return false;
+  SCENE_CHECK(d->EndScene());
+  SCENE_CHECK(d->Present(&client, &client, nullptr, nullptr));
+  PumpMessages();
+  run.resultFilled = CaptureClientArea(run.window, 200, 150, run.result);
+  return run.resultFilled;
+}
+
 // States set before a Reset (no culling, no lighting) are gone after it: the
 // first quad is lit with no light enabled and comes out black, the
 // counter-clockwise one is culled, and only the quad drawn after LIGHTING is
