@@ -54,7 +54,7 @@ void Parse(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
 }
-BENCHMARK(Parse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Parse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LoadMeshFromX(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
@@ -92,11 +92,14 @@ void LoadMeshFromX(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
   state.counters["mesh_MB"] = static_cast<double>(meshBytes) / 1e6;
-  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  // The loader maps the file rather than copying it to the heap; its pages
+  // count towards the peak all the same.
+  const double held = static_cast<double>(peak + file.size());
+  state.counters["peak_MB"] = held / 1e6;
   // Below 1 when the peak stays under twice the file plus the finished mesh.
-  state.counters["peak_vs_budget"] = static_cast<double>(peak) / static_cast<double>(2 * file.size() + meshBytes);
+  state.counters["peak_vs_budget"] = held / static_cast<double>(2 * file.size() + meshBytes);
 }
-BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vok::d3dx::bench

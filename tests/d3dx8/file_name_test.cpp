@@ -36,7 +36,8 @@ TEST(FileNames, BackslashesSeparateAndCaseIsIgnoredWhereNoExactMatch) {
 
   FileBytes bytes;
   ASSERT_EQ(ReadWindowsFile((base + "\\PARTS\\A.PNG").c_str(), E_FAIL, &bytes), S_OK);
-  EXPECT_EQ(bytes.size, 5u);
+  EXPECT_EQ(bytes.size(), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 5), "upper");
 }
 
 }  // namespace

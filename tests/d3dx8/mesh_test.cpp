@@ -135,6 +135,26 @@ TEST(Mesh, CreatedMeshesCheckTheirSizes) {
   device->Release();
 }
 
+TEST(Mesh, AdjacencyConnectsFacesAcrossSharedEdgesAndSplitCopies) {
+  // The cube's faces were split into their own vertices: adjacency still
+  // finds the neighbours through equal positions.
+  Loaded l;
+  ScratchDir dir;
+  std::string path = dir.Write("cube.x", R"(xof 0302txt 0032
+Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,3;;
+  MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 3;0,0,0;, 3;1,1,1;; } })");
+  ID3DXBuffer* adjacency = nullptr;
+  l.hr = D3DXLoadMeshFromX(path.data(), D3DXMESH_MANAGED, l.device, &adjacency, &l.materials, &l.materialCount,
+                           &l.mesh);
+  ASSERT_EQ(l.hr, S_OK);
+  ASSERT_NE(adjacency, nullptr);
+  ASSERT_EQ(adjacency->GetBufferSize(), 2u * 3 * 4);
+  const DWORD* a = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+  // Face 0 (0,1,2) meets face 1 (0',2',3) across its edge 2-0.
+  EXPECT_EQ(std::vector<DWORD>(a, a + 6), (std::vector<DWORD>{0xFFFFFFFF, 0xFFFFFFFF, 1, 0, 0xFFFFFFFF, 0xFFFFFFFF}));
+  adjacency->Release();
+}
+
 TEST(Mesh, VertexSizesFollowTheFormat) {
   EXPECT_EQ(D3DXGetFVFVertexSize(D3DFVF_XYZ), 12u);
   EXPECT_EQ(D3DXGetFVFVertexSize(0x112), 32u);

@@ -55,17 +55,19 @@ struct Texture {
 
 struct BmpCase {
   const char* name;
-  BmpSpec spec;
+  BmpForm form;
   D3DFORMAT format;
 };
+void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
+
 
 class BmpForms : public ::testing::TestWithParam<BmpCase> {};
 
 TEST_P(BmpForms, DecodeToTheSamePixels) {
   const BmpCase& c = GetParam();
-  const bool paletted = c.spec.bpp <= 8;
+  const bool paletted = c.form.bpp <= 8;
   Texture t;
-  t.Load(MakeBmp(c.spec, 3, 2, kPixels, paletted ? kPalette : std::vector<uint32_t>{},
+  t.Load(MakeBmp(c.form, 3, 2, kPixels, paletted ? kPalette : std::vector<uint32_t>{},
                  paletted ? kIndices : std::vector<uint8_t>{}));
   ASSERT_EQ(t.hr, S_OK);
   EXPECT_EQ(t.Desc().Format, c.format);
@@ -78,9 +80,9 @@ TEST_P(BmpForms, DecodeToTheSamePixels) {
   EXPECT_EQ(got, kPixels);
 }
 
-BmpSpec Spec(int bpp, uint32_t compression = 0, bool topDown = false, uint32_t headerSize = 40,
+BmpForm Form(int bpp, uint32_t compression = 0, bool topDown = false, uint32_t headerSize = 40,
              std::vector<uint32_t> masks = {}) {
-  BmpSpec s;
+  BmpForm s;
   s.bpp = bpp;
   s.compression = compression;
   s.topDown = topDown;
@@ -91,14 +93,14 @@ BmpSpec Spec(int bpp, uint32_t compression = 0, bool topDown = false, uint32_t h
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, BmpForms,
-    ::testing::Values(BmpCase{"Bits1", Spec(1), D3DFMT_X8R8G8B8}, BmpCase{"Bits4", Spec(4), D3DFMT_X8R8G8B8},
-                      BmpCase{"Bits8", Spec(8), D3DFMT_X8R8G8B8}, BmpCase{"Rle8", Spec(8, 1), D3DFMT_X8R8G8B8},
-                      BmpCase{"Rle4", Spec(4, 2), D3DFMT_X8R8G8B8}, BmpCase{"Bits24", Spec(24), D3DFMT_X8R8G8B8},
-                      BmpCase{"Bits24TopDown", Spec(24, 0, true), D3DFMT_X8R8G8B8},
-                      BmpCase{"Bits32", Spec(32), D3DFMT_X8R8G8B8},
-                      BmpCase{"Bits16", Spec(16), D3DFMT_X8R8G8B8},
-                      BmpCase{"Bits16Masks565", Spec(16, 3, false, 40, {0xF800, 0x07E0, 0x001F}), D3DFMT_X8R8G8B8},
-                      BmpCase{"Bits32AlphaMaskV4", Spec(32, 3, true, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+    ::testing::Values(BmpCase{"Bits1", Form(1), D3DFMT_X8R8G8B8}, BmpCase{"Bits4", Form(4), D3DFMT_X8R8G8B8},
+                      BmpCase{"Bits8", Form(8), D3DFMT_X8R8G8B8}, BmpCase{"Rle8", Form(8, 1), D3DFMT_X8R8G8B8},
+                      BmpCase{"Rle4", Form(4, 2), D3DFMT_X8R8G8B8}, BmpCase{"Bits24", Form(24), D3DFMT_X8R8G8B8},
+                      BmpCase{"Bits24TopDown", Form(24, 0, true), D3DFMT_X8R8G8B8},
+                      BmpCase{"Bits32", Form(32), D3DFMT_X8R8G8B8},
+                      BmpCase{"Bits16", Form(16), D3DFMT_X8R8G8B8},
+                      BmpCase{"Bits16Masks565", Form(16, 3, false, 40, {0xF800, 0x07E0, 0x001F}), D3DFMT_X8R8G8B8},
+                      BmpCase{"Bits32AlphaMaskV4", Form(32, 3, true, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
                               D3DFMT_A8R8G8B8}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,6 +177,8 @@ struct PngCase {
   std::vector<uint32_t> expected;
   bool alpha;
 };
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PngForms : public ::testing::TestWithParam<PngCase> {};
 
@@ -223,7 +227,7 @@ TEST(Texture, KeepsTheImageSizeWithAFullBoxFilteredChain) {
   const std::vector<uint32_t> px = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FF00,
                                     0xFF0000FF, 0xFF000000, 0xFFFF0000, 0xFFFF0000};
   Texture t;
-  t.Load(MakeBmp(Spec(32), 4, 2, px));
+  t.Load(MakeBmp(Form(32), 4, 2, px));
   ASSERT_EQ(t.hr, S_OK);
   ASSERT_EQ(t.texture->GetLevelCount(), 3u);
   EXPECT_EQ(t.Desc(1).Width, 2u);
@@ -232,7 +236,7 @@ TEST(Texture, KeepsTheImageSizeWithAFullBoxFilteredChain) {
   EXPECT_EQ(t.Pixels(2), (std::vector<uint32_t>{0xFF404040}));
   // A size that is no power of two stays as it is.
   Texture odd;
-  odd.Load(MakeBmp(Spec(24), 3, 5, std::vector<uint32_t>(15, R)));
+  odd.Load(MakeBmp(Form(24), 3, 5, std::vector<uint32_t>(15, R)));
   ASSERT_EQ(odd.hr, S_OK);
   EXPECT_EQ(odd.Desc().Width, 3u);
   EXPECT_EQ(odd.Desc().Height, 5u);
@@ -264,9 +268,9 @@ std::vector<std::pair<const char*, std::string>> GoodImages() {
   std::vector<uint16_t> samples(4 * 4 * 4, 200);
   const uint32_t argb[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
   return {
-      {"bmp8", MakeBmp(Spec(8), 3, 2, {}, kPalette, kIndices)},
-      {"bmpRle4", MakeBmp(Spec(4, 2), 3, 2, {}, kPalette, kIndices)},
-      {"bmp24", MakeBmp(Spec(24), 3, 2, kPixels)},
+      {"bmp8", MakeBmp(Form(8), 3, 2, {}, kPalette, kIndices)},
+      {"bmpRle4", MakeBmp(Form(4, 2), 3, 2, {}, kPalette, kIndices)},
+      {"bmp24", MakeBmp(Form(24), 3, 2, kPixels)},
       {"dds32", MakeDds(2, 2, 0x41, nullptr, 32, argb, std::string(16, '\x7f'))},
       {"dxt5", MakeDds(4, 4, 0x4, "DXT5", 0, nullptr, std::string(16, '\x35'))},
       {"png", MakePng(4, 4, PNG_COLOR_TYPE_RGBA, 16, samples)},
@@ -285,7 +289,7 @@ TEST(Texture, TruncatedCorruptAndAbsurdImagesFailAndLeaveThePointerNull) {
     EXPECT_TRUE(FAILED(half.hr));
     EXPECT_EQ(half.texture, nullptr);
   }
-  std::string huge = MakeBmp(Spec(24), 3, 2, kPixels);
+  std::string huge = MakeBmp(Form(24), 3, 2, kPixels);
   const uint32_t side = 100000;
   std::memcpy(&huge[18], &side, 4);
   std::memcpy(&huge[22], &side, 4);

@@ -1,4 +1,6 @@
 // The binary and compressed encodings load to the same mesh as the text one.
+#include <cstdint>
+
 #include "fixtures.h"
 #include "x_errors.h"
 #include "xfile.h"
@@ -81,6 +83,40 @@ TEST(XEncodings, CompressedFilesLoadLikeTheirSources) {
     LoadBytes(&bz, xw::MszipCompress(bin, block));
     ExpectSameMesh(t, tz);
     ExpectSameMesh(b, bz);
+  }
+}
+
+// Inflating on a worker thread while the reader follows gives the same mesh
+// as inflating first, for many small blocks and refills of the reader.
+TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
+  for (const std::string& source : {xw::GridText(120, 40), xw::GridBinary(120, 40)}) {
+    for (size_t block : {size_t(32768), size_t(700)}) {
+      const std::string file = xw::MszipCompress(source, block);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+      XMeshData first, along;
+      ASSERT_EQ(ParseXFile(bytes, file.size(), &first, nullptr, SIZE_MAX), S_OK);
+      ASSERT_EQ(ParseXFile(bytes, file.size(), &along, nullptr, 0), S_OK);
+      EXPECT_EQ(first.positions, along.positions);
+      EXPECT_EQ(first.normals, along.normals);
+      EXPECT_EQ(first.uvs, along.uvs);
+      EXPECT_EQ(first.indices, along.indices);
+      EXPECT_EQ(first.attributes, along.attributes);
+    }
+  }
+}
+
+TEST(XEncodings, DamagedBlocksFailTheSameWayWithEitherInflation) {
+  const std::string file = xw::MszipCompress(xw::GridText(60, 40), 4096);
+  for (size_t at : {size_t(40), file.size() / 2, file.size() - 20}) {
+    std::string bad = file;
+    for (size_t i = at; i < at + 8; ++i) bad[i] = static_cast<char>(bad[i] ^ 0x5A);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(bad.data());
+    XMeshData out;
+    const HRESULT first = ParseXFile(bytes, bad.size(), &out, nullptr, SIZE_MAX);
+    const HRESULT along = ParseXFile(bytes, bad.size(), &out, nullptr, 0);
+    EXPECT_TRUE(FAILED(first)) << at;
+    EXPECT_EQ(first, along) << at;
+    EXPECT_TRUE(out.attributes.empty());
   }
 }
 

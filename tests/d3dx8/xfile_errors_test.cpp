@@ -15,6 +15,8 @@ struct BadFile {
   std::string bytes;
   HRESULT expected;
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 
 const std::string kMeshStart = "xof 0302txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;";
 
@@ -27,7 +29,12 @@ std::vector<BadFile> BadFiles() {
   corruptBlock[31] ^= 0x55;
   xw::BinaryBuilder hugeBinary;
   hugeBinary.Object("Mesh").Ints({1000000000}).Floats({0, 0, 0});
+  // Each frame names the one before it twice: a million copies of the mesh.
+  std::string blowUp = "xof 0302txt 0032\nFrame F0 { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }\n";
+  for (int i = 1; i <= 20; ++i)
+    blowUp += "Frame F" + std::to_string(i) + " { {F" + std::to_string(i - 1) + "} {F" + std::to_string(i - 1) + "} }\n";
   return {
+      {"ReferencesMultiplyingMeshes", blowUp, DXFILEERR_BADDATAREFERENCE},
       {"Empty", "", DXFILEERR_BADFILETYPE},
       {"NotAnXFile", "BM this is a bitmap, not a mesh", DXFILEERR_BADFILETYPE},
       {"UpperCaseMagic", "xOf 0302txt 0032", DXFILEERR_BADFILETYPE},

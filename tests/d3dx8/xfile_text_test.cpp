@@ -175,6 +175,8 @@ struct FvfCase {
   const char* children;
   DWORD fvf;
 };
+void PrintTo(const FvfCase& c, std::ostream* os) { *os << c.name; }
+
 
 class XTextFvf : public ::testing::TestWithParam<FvfCase> {};
 
@@ -279,6 +281,17 @@ Frame Placed {
   ASSERT_EQ(l.hr, S_OK);
   ASSERT_EQ(l.mesh->GetNumVertices(), 6u);
   EXPECT_EQ(l.Vertices()[3].pos[0], 10.0f);
+}
+
+TEST(XText, AMeshWithoutFacesAddsOnlyItsVertices) {
+  Loaded l;
+  LoadBytes(&l, R"(xof 0302txt 0032
+Mesh Points { 2; 5;5;5;, 6;6;6;; 0;; MeshNormals { 1; 0;1;0;; 0;; } }
+Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; })");
+  ASSERT_EQ(l.hr, S_OK);
+  EXPECT_EQ(l.mesh->GetNumVertices(), 5u);
+  EXPECT_EQ(l.mesh->GetNumFaces(), 1u);
+  EXPECT_EQ(l.Indices(), (std::vector<uint32_t>{2, 3, 4}));
 }
 
 TEST(XText, OneExtraClosingBraceAtTheEndIsTolerated) {

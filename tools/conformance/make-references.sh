@@ -21,7 +21,7 @@ if [ "${1:-}" = "--install" ]; then
   mapfile -t pkgs < <(sed 's/#.*//' "$here/reference-packages.txt" | tr -s ' \t' '\n' | sed '/^$/d')
   $sudo dpkg --add-architecture i386
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${pkgs[@]}" >/dev/null
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${pkgs[@]}" >/dev/null
 fi
 
 for tool in i686-w64-mingw32-g++ wine xvfb-run xwd python3; do

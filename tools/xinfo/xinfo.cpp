@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
   vok::d3dx::FileBytes bytes;
   HRESULT hr = vok::d3dx::ReadWindowsFile(path, DXFILEERR_FILENOTFOUND, &bytes);
   vok::d3dx::XHeader header;
-  if (SUCCEEDED(hr)) hr = vok::d3dx::ReadXHeader(bytes.data.get(), bytes.size, &header);
-  const size_t fileSize = bytes.size;
-  bytes = vok::d3dx::FileBytes();
+  if (SUCCEEDED(hr)) hr = vok::d3dx::ReadXHeader(bytes.data(), bytes.size(), &header);
+  const size_t fileSize = bytes.size();
+  bytes.Reset();
 
   vok::d3dx::MemoryDevice* device = vok::d3dx::CreateMemoryDevice();
   ID3DXMesh* mesh = nullptr;

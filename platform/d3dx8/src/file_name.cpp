@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +103,27 @@ bool ResolveWindowsPath(const char* cp932Path, std::string* out) {
   return true;
 }
 
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    heap_ = std::move(other.heap_);
+    mapped_ = other.mapped_;
+    size_ = other.size_;
+    other.mapped_ = nullptr;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+void FileBytes::Reset() {
+  if (mapped_) ::munmap(mapped_, size_);
+  mapped_ = nullptr;
+  heap_.reset();
+  size_ = 0;
+}
+
 HRESULT ReadWindowsFile(const char* cp932Path, HRESULT missing, FileBytes* out) {
+  out->Reset();
   std::string path;
   if (!ResolveWindowsPath(cp932Path, &path)) return missing;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -113,6 +134,16 @@ HRESULT ReadWindowsFile(const char* cp932Path, HRESULT missing, FileBytes* out) 
     return missing;
   }
   const size_t size = static_cast<size_t>(st.st_size);
+  // Mapping a regular file spares copying it; the pages are the page cache's.
+  if (size > 0) {
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (m != MAP_FAILED) {
+      ::close(fd);
+      out->mapped_ = static_cast<uint8_t*>(m);
+      out->size_ = size;
+      return S_OK;
+    }
+  }
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size ? size : 1]);
   if (!data) {
     ::close(fd);
@@ -126,8 +157,8 @@ HRESULT ReadWindowsFile(const char* cp932Path, HRESULT missing, FileBytes* out) 
   }
   ::close(fd);
   if (done != size) return E_FAIL;
-  out->data = std::move(data);
-  out->size = size;
+  out->heap_ = std::move(data);
+  out->size_ = size;
   return S_OK;
 }
 

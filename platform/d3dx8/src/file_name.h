@@ -21,9 +21,26 @@ bool Cp932ToUtf8(const char* text, std::string* out);
 // matches.
 bool ResolveWindowsPath(const char* cp932Path, std::string* out);
 
-struct FileBytes {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
+// The bytes of a whole file, mapped read-only (or held on the heap when the
+// file cannot be mapped).
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() { Reset(); }
+
+  const uint8_t* data() const { return mapped_ ? mapped_ : heap_.get(); }
+  size_t size() const { return size_; }
+  void Reset();
+
+ private:
+  friend HRESULT ReadWindowsFile(const char*, HRESULT, FileBytes*);
+  std::unique_ptr<uint8_t[]> heap_;
+  uint8_t* mapped_ = nullptr;
+  size_t size_ = 0;
 };
 
 // Reads a whole file named by a Windows path. S_OK, or `missing` when the

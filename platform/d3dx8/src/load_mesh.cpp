@@ -99,6 +99,13 @@ HRESULT CreateMeshFromData(const XMeshData& data, DWORD options, IDirect3DDevice
 
 }  // namespace vok::d3dx
 
+namespace vok::d3dx {
+namespace {
+HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
+                 DWORD* numMaterials, LPD3DXMESH* mesh);
+}  // namespace
+}  // namespace vok::d3dx
+
 extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device,
                                             LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
                                             LPD3DXMESH* mesh) {
@@ -107,12 +114,43 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (materials) *materials = nullptr;
   if (mesh) *mesh = nullptr;
   if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
+  try {
+    HRESULT hr = LoadMesh(filename, options, device, materials, numMaterials, mesh);
+    if (SUCCEEDED(hr) && adjacency) {
+      // Three entries per face: the faces across its edges.
+      const DWORD faces = (*mesh)->GetNumFaces();
+      hr = D3DXCreateBuffer(3 * 4 * faces, adjacency);
+      if (SUCCEEDED(hr))
+        hr = (*mesh)->GenerateAdjacency(0.0f, static_cast<DWORD*>((*adjacency)->GetBufferPointer()));
+      if (FAILED(hr)) {
+        if (*adjacency) (*adjacency)->Release();
+        *adjacency = nullptr;
+        if (materials && *materials) (*materials)->Release();
+        if (materials) *materials = nullptr;
+        (*mesh)->Release();
+        *mesh = nullptr;
+      }
+    }
+    return hr;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+namespace vok::d3dx {
+namespace {
+
+HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
+                 DWORD* numMaterials, LPD3DXMESH* mesh) {
   FileBytes file;
   HRESULT hr = ReadWindowsFile(filename, DXFILEERR_FILENOTFOUND, &file);
   if (FAILED(hr)) return hr;
   XMeshData data;
-  hr = ParseXFile(file.data.get(), file.size, &data);
-  file = FileBytes();  // the bytes are no longer needed
+  hr = ParseXFile(file.data(), file.size(), &data);
+  file.Reset();  // the bytes are no longer needed
   if (FAILED(hr)) return hr;
   return CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
 }
+
+}  // namespace
+}  // namespace vok::d3dx

@@ -123,6 +123,15 @@ DWORD Mesh::IndexAt(const BYTE* indices, DWORD corner) const {
 
 void Mesh::RebuildRanges() {
   ranges_.clear();
+  // One range per run of faces; reserved up front so that filling it
+  // cannot throw.
+  DWORD runs = numFaces_ ? 1 : 0;
+  for (DWORD f = 1; f < numFaces_; ++f) runs += attributes_[f] != attributes_[f - 1];
+  try {
+    ranges_.reserve(runs);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   BYTE* indices = nullptr;
   const bool haveIndices = SUCCEEDED(indices_->Lock(0, 0, &indices, D3DLOCK_READONLY)) && indices;
   DWORD face = 0;
@@ -258,7 +267,7 @@ HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, LPDIRECT3DDEVICE8 device, L
     clone->Release();
     return hr;
   }
-  clone->attributes_ = attributes_;
+  std::copy(attributes_.begin(), attributes_.end(), clone->attributes_.begin());
   *cloneMesh = clone;
   return S_OK;
 }
@@ -316,7 +325,6 @@ HRESULT Mesh::GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* attribTa
 
 HRESULT Mesh::ConvertPointRepsToAdjacency(const DWORD*, DWORD*) { return E_NOTIMPL; }
 HRESULT Mesh::ConvertAdjacencyToPointReps(const DWORD*, DWORD*) { return E_NOTIMPL; }
-HRESULT Mesh::GenerateAdjacency(FLOAT, DWORD*) { return E_NOTIMPL; }
 
 HRESULT Mesh::Optimize(DWORD, const DWORD*, DWORD*, DWORD*, LPD3DXBUFFER* vertexRemap, LPD3DXMESH* optMesh) {
   if (vertexRemap) *vertexRemap = nullptr;

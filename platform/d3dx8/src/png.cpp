@@ -69,7 +69,11 @@ HRESULT DecodePng(const uint8_t* data, size_t size, Image* out) {
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "layout");
 
   if (!AllocateImage(out, width, height)) png_error(png, "memory");
-  src->rows.resize(height);
+  try {
+    src->rows.resize(height);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "memory");
+  }
   for (png_uint_32 y = 0; y < height; ++y)
     src->rows[y] = reinterpret_cast<png_bytep>(&out->pixels[static_cast<size_t>(y) * width]);
   png_read_image(png, src->rows.data());

@@ -179,10 +179,14 @@ HRESULT CreateFromImage(IDirect3DDevice8* device, Image& image, UINT width, UINT
 HRESULT FromMemory(IDirect3DDevice8* device, const uint8_t* data, size_t size, UINT width, UINT height,
                    UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, D3DCOLOR colorKey,
                    D3DXIMAGE_INFO* info, IDirect3DTexture8** texture) {
-  Image image;
-  HRESULT hr = DecodeImage(data, size, &image);
-  if (FAILED(hr)) return hr;
-  return CreateFromImage(device, image, width, height, mipLevels, usage, format, pool, colorKey, info, texture);
+  try {
+    Image image;
+    HRESULT hr = DecodeImage(data, size, &image);
+    if (FAILED(hr)) return hr;
+    return CreateFromImage(device, image, width, height, mipLevels, usage, format, pool, colorKey, info, texture);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 }  // namespace
@@ -198,9 +202,14 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   *texture = nullptr;
   if (!device || !srcFile) return D3DERR_INVALIDCALL;
   vok::d3dx::FileBytes file;
-  HRESULT hr = vok::d3dx::ReadWindowsFile(srcFile, D3DXERR_INVALIDDATA, &file);
+  HRESULT hr;
+  try {
+    hr = vok::d3dx::ReadWindowsFile(srcFile, D3DXERR_INVALIDDATA, &file);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
   if (FAILED(hr)) return hr;
-  return vok::d3dx::FromMemory(device, file.data.get(), file.size, width, height, mipLevels, usage, format, pool,
+  return vok::d3dx::FromMemory(device, file.data(), file.size(), width, height, mipLevels, usage, format, pool,
                                colorKey, srcInfo, texture);
 }
 

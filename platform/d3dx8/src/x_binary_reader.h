@@ -3,11 +3,13 @@
 #ifndef VOK_D3DX8_X_BINARY_READER_H
 #define VOK_D3DX8_X_BINARY_READER_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "mszip.h"
 #include "x_tokens.h"
 
 namespace vok::d3dx {
@@ -19,15 +21,18 @@ class BinaryReader {
     kOpenBrace = 10, kCloseBrace = 11, kComma = 19, kSemicolon = 20, kTemplate = 31,
   };
 
-  BinaryReader(const uint8_t* begin, const uint8_t* end, bool doubles)
-      : begin_(begin), p_(begin), end_(end), floatSize_(doubles ? 8 : 4) {}
+  // The stream is [begin, end); with a source, only what the source reports
+  // as there may be read, and the reader waits for the rest as it goes.
+  BinaryReader(const uint8_t* begin, const uint8_t* end, bool doubles, ByteSource* source = nullptr)
+      : begin_(begin), p_(begin), end_(source ? begin : end), limit_(end), source_(source),
+        floatSize_(doubles ? 8 : 4) {}
 
   size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
   void Seek(size_t offset) {
     p_ = begin_ + offset;
     listLeft_ = 0;
   }
-  uint64_t MaxValues() const { return listLeft_ + static_cast<uint64_t>(end_ - p_) / 4; }
+  uint64_t MaxValues() const { return listLeft_ + static_cast<uint64_t>(limit_ - p_) / 4; }
 
   Tok Peek() {
     if (listLeft_) return Tok::Value;
@@ -47,10 +52,7 @@ class BinaryReader {
   bool Consume(Tok t) {
     if (Peek() != t) return false;
     p_ += 2;
-    if (t == Tok::Guid) {
-      if (end_ - p_ < 16) return false;
-      p_ += 16;
-    }
+    if (t == Tok::Guid) return Advance(16);
     return true;
   }
 
@@ -58,7 +60,7 @@ class BinaryReader {
     if (Peek() != Tok::Name) return false;
     p_ += 2;
     uint32_t n;
-    if (!ReadU32(&n) || n > static_cast<size_t>(end_ - p_)) return false;
+    if (!ReadU32(&n) || !Need(n)) return false;
     *name = std::string_view(reinterpret_cast<const char*>(p_), n);
     p_ += n;
     return true;
@@ -77,6 +79,7 @@ class BinaryReader {
       if (!listLeft_ && !StartList(kIntegerList)) return false;
       if (listKind_ != kIntegerList) return false;
       const size_t k = n < listLeft_ ? n : listLeft_;
+      if (!Need(4 * k)) return false;
       std::memcpy(out, p_, 4 * k);
       p_ += 4 * k;
       out += k;
@@ -88,8 +91,15 @@ class BinaryReader {
 
   // The integers left in the current list, for reading in place; null when
   // the next value is not in an integer list.
-  const uint8_t* IntegerRun(uint32_t* count) const {
+  const uint8_t* IntegerRun(uint32_t* count) {
     *count = listKind_ == kIntegerList ? listLeft_ : 0;
+    if (!*count) return nullptr;
+    if (source_) {
+      // Only what has arrived, waiting for a good part of the list first.
+      const size_t wanted = std::min<size_t>(*count, 1 << 16);
+      Need(4 * wanted);
+      *count = static_cast<uint32_t>(std::min<size_t>(*count, static_cast<size_t>(end_ - p_) / 4));
+    }
     return *count ? p_ : nullptr;
   }
   void SkipIntegers(uint32_t n) {
@@ -104,6 +114,7 @@ class BinaryReader {
       if (!listLeft_ && !StartList(kFloatList)) return false;
       if (listKind_ != kFloatList) return false;
       const size_t k = n < listLeft_ ? n : listLeft_;
+      if (!Need(floatSize_ * k)) return false;
       if (floatSize_ == 4) {
         std::memcpy(out, p_, 4 * k);
       } else {
@@ -128,7 +139,7 @@ class BinaryReader {
     if (!PeekId(&t) || t != kString) return false;
     p_ += 2;
     uint32_t n;
-    if (!ReadU32(&n) || n > static_cast<size_t>(end_ - p_)) return false;
+    if (!ReadU32(&n) || !Need(n)) return false;
     const char* s = reinterpret_cast<const char*>(p_);
     // Writers include the terminating NUL in the count now and then.
     size_t len = n;
@@ -150,8 +161,7 @@ class BinaryReader {
       switch (t) {
         case kName:
         case kString:
-          if (!ReadU32(&n) || n > static_cast<size_t>(end_ - p_)) return false;
-          p_ += n;
+          if (!ReadU32(&n) || !Advance(n)) return false;
           break;
         case kInteger:
           if (!Advance(4)) return false;
@@ -180,19 +190,28 @@ class BinaryReader {
   }
 
  private:
-  bool PeekId(uint16_t* t) const {
-    if (end_ - p_ < 2) return false;
+  // True when n more bytes are in the stream, waiting for them to arrive.
+  bool Need(uint64_t n) {
+    if (n <= static_cast<uint64_t>(end_ - p_)) return true;
+    if (!source_ || n > static_cast<uint64_t>(limit_ - p_)) return false;
+    const size_t total = static_cast<size_t>(limit_ - begin_);
+    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + static_cast<size_t>(n) + (1 << 18));
+    end_ = begin_ + std::min(total, source_->WaitFor(want));
+    return n <= static_cast<uint64_t>(end_ - p_);
+  }
+  bool PeekId(uint16_t* t) {
+    if (!Need(2)) return false;
     std::memcpy(t, p_, 2);
     return true;
   }
   bool ReadU32(uint32_t* v) {
-    if (end_ - p_ < 4) return false;
+    if (!Need(4)) return false;
     std::memcpy(v, p_, 4);
     p_ += 4;
     return true;
   }
   bool Advance(uint64_t n) {
-    if (n > static_cast<uint64_t>(end_ - p_)) return false;
+    if (!Need(n)) return false;
     p_ += n;
     return true;
   }
@@ -208,7 +227,7 @@ class BinaryReader {
       uint16_t t;
       if (!PeekId(&t)) return false;
       if (t == kInteger && kind == kIntegerList) {
-        if (end_ - p_ < 6) return false;
+        if (!Need(6)) return false;
         p_ += 2;
         listKind_ = kIntegerList;
         listLeft_ = 1;
@@ -219,7 +238,7 @@ class BinaryReader {
       uint32_t n;
       if (!ReadU32(&n)) return false;
       const uint64_t bytes = static_cast<uint64_t>(n) * (t == kIntegerList ? 4 : floatSize_);
-      if (bytes > static_cast<uint64_t>(end_ - p_)) return false;
+      if (bytes > static_cast<uint64_t>(limit_ - p_)) return false;
       listKind_ = t;
       listLeft_ = n;
       if (n) return true;
@@ -229,7 +248,9 @@ class BinaryReader {
 
   const uint8_t* begin_;
   const uint8_t* p_;
-  const uint8_t* end_;
+  const uint8_t* end_;    // what may be read now
+  const uint8_t* limit_;  // the end of the whole stream
+  ByteSource* source_;
   size_t floatSize_;
   uint32_t listLeft_ = 0;
   uint16_t listKind_ = 0;

@@ -2,6 +2,8 @@
 // of one .x file.
 #include "x_merge.h"
 
+#include "x_errors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -102,7 +104,7 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
   const bool adopt = identity && base == 0;
   if (adopt) out->positions.swap(mesh.positions);
   out->positions.resize(3 * total);
-  float* pos = &out->positions[3 * base];
+  float* pos = out->positions.data() + (3 * base);
   const float* srcPositions = adopt ? pos : mesh.positions.data();
   if (identity && !adopt) std::memcpy(pos, srcPositions, 12 * static_cast<size_t>(nV));
   for (uint32_t i = identity ? nV : 0; i < localCount; ++i) {
@@ -123,7 +125,7 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
     if (adopt && mesh.hasNormals) out->normals.swap(vertexNormals);
     grow(out->normals, 3);
     if (mesh.hasNormals) {
-      float* dst = &out->normals[3 * base];
+      float* dst = out->normals.data() + (3 * base);
       if (adopt) {
         // already in place
       } else if (identity) {
@@ -153,7 +155,7 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
     if (adoptUvs) out->uvs.swap(mesh.uvs);
     grow(out->uvs, 2);
     if (mesh.hasUvs) {
-      float* dst = &out->uvs[2 * base];
+      float* dst = out->uvs.data() + (2 * base);
       const float* src = adoptUvs ? dst : mesh.uvs.data();
       if (!adoptUvs) std::memcpy(dst, src, 8 * static_cast<size_t>(nV));
       for (uint32_t i = nV; i < localCount; ++i)
@@ -165,7 +167,7 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
   if (mesh.hasColors || *anyColors) {
     out->colors.resize(total, 0);
     if (mesh.hasColors) {
-      uint32_t* dst = &out->colors[base];
+      uint32_t* dst = out->colors.data() + (base);
       std::memcpy(dst, mesh.colors.data(), 4 * static_cast<size_t>(nV));
       for (uint32_t i = nV; i < localCount; ++i) dst[i] = mesh.colors[origin[i - nV]];
     }
@@ -199,10 +201,10 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
   const size_t firstTriangle = out->attributes.size();
   out->attributes.resize(firstTriangle + triangles);
   out->indices.resize(3 * (firstTriangle + triangles));
-  uint32_t* attributes = &out->attributes[firstTriangle];
+  uint32_t* attributes = out->attributes.data() + (firstTriangle);
   for (size_t i = 0; i < localMaterials; ++i)
     std::fill(attributes + start[i], attributes + start[i + 1], materialBase + static_cast<uint32_t>(i));
-  uint32_t* indices = &out->indices[3 * firstTriangle];
+  uint32_t* indices = out->indices.data() + (3 * firstTriangle);
   const uint32_t offset = static_cast<uint32_t>(base);
   size_t c = 0;
   for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
@@ -222,6 +224,7 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
 }  // namespace
 
 HRESULT MeshMerger::Add(FileMesh& mesh, const D3DXMATRIX& world) {
+  if (out_->vertexCount + mesh.corners.size() + mesh.vertexCount > maxVertices_) return DXFILEERR_BADARRAYSIZE;
   try {
     return AddImpl(out_, mesh, world, &anyNormals_, &anyUvs_, &anyColors_, &anyMaterialList_);
   } catch (const std::bad_alloc&) {

@@ -31,7 +31,8 @@ struct FileMesh {
 
 class MeshMerger {
  public:
-  explicit MeshMerger(XMeshData* out) : out_(out) {}
+  // `maxVertices` bounds what references to meshes may multiply.
+  MeshMerger(XMeshData* out, size_t maxVertices) : out_(out), maxVertices_(maxVertices) {}
   // Appends one mesh, using up its arrays; E_FAIL when the merged mesh
   // would grow beyond 32-bit indices.
   HRESULT Add(FileMesh& mesh, const D3DXMATRIX& world);
@@ -42,6 +43,7 @@ class MeshMerger {
 
  private:
   XMeshData* out_;
+  size_t maxVertices_;
   bool anyNormals_ = false, anyUvs_ = false, anyColors_ = false, anyMaterialList_ = false;
 };
 

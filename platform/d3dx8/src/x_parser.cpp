@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "mszip.h"
 #include "x_binary_reader.h"
 #include "x_errors.h"
 #include "x_merge.h"
@@ -18,7 +19,7 @@ namespace vok::d3dx {
 namespace {
 
 constexpr int kMaxDepth = 64;         // nesting of frames and references
-constexpr int kMaxReferences = 4096;  // references followed per file
+constexpr int kMaxReferences = 256;  // references followed per file
 
 enum class Kind { Mesh, Frame, Material, Other };
 
@@ -216,7 +217,6 @@ class Walker {
     if (static_cast<uint64_t>(nF) * 4 > r_.MaxValues()) return DXFILEERR_BADARRAYSIZE;
     m->polygonSizes.resize(nF);
     m->corners.resize(3 * static_cast<size_t>(nF));
-    m->corners.clear();
     HRESULT hr = Polygons(nF, nV, &m->polygonSizes, &m->corners, true);
     if (FAILED(hr)) return hr;
 
@@ -245,9 +245,10 @@ class Walker {
 
   // nF polygons of 3 or more corners whose indices are below `limit`; with
   // `sizes` filled, a later call checks that the counts match.
+  // `corners` comes sized for triangles and leaves sized to what was read.
   HRESULT Polygons(uint32_t nF, uint32_t limit, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners,
                    bool first) {
-    size_t used = corners->size();
+    size_t used = 0;
     uint32_t f = 0;
     // Binary files hold the faces in integer lists: read them in place.
     for (;;) {
@@ -316,7 +317,6 @@ class Walker {
     }
     if (nF != m->polygonSizes.size()) return E_FAIL;
     m->normalCorners.resize(m->corners.size());
-    m->normalCorners.clear();
     const HRESULT hr = Polygons(nF, nN, &m->polygonSizes, &m->normalCorners, false);
     if (FAILED(hr)) return hr;
     m->hasNormals = true;
@@ -437,8 +437,10 @@ class Walker {
 };
 
 template <class R>
-HRESULT Walk(R* reader, XMeshData* out) {
-  MeshMerger merger(out);
+HRESULT Walk(R* reader, XMeshData* out, size_t bytes) {
+  // A file's own meshes give at most one vertex per corner, and a corner
+  // takes at least two bytes; references may repeat meshes a few times over.
+  MeshMerger merger(out, 4 * bytes + 65536);
   Walker<R> walker(reader, &merger);
   HRESULT hr = walker.File();
   if (FAILED(hr)) return hr;
@@ -447,30 +449,46 @@ HRESULT Walk(R* reader, XMeshData* out) {
 
 }  // namespace
 
-HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* headerOut) {
+HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* headerOut,
+                   size_t threadedInflateFrom) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = XMeshData();
   XHeader header;
   HRESULT hr = ReadXHeader(data, size, &header);
   if (FAILED(hr)) return hr;
   if (headerOut) *headerOut = header;
-  std::vector<uint8_t> inflated;
   const uint8_t* body = data + 16;
   size_t bodySize = size - 16;
+  const bool text = header.encoding == XEncoding::Text || header.encoding == XEncoding::CompressedText;
   const bool compressed =
       header.encoding == XEncoding::CompressedText || header.encoding == XEncoding::CompressedBinary;
+  InflateStream stream;
+  ByteSource* source = nullptr;
   if (compressed) {
-    if (FAILED(hr = InflateMszip(body, bodySize, &inflated))) return hr;
-    body = inflated.data();
-    bodySize = inflated.size();
+    if (FAILED(hr = stream.Open(body, bodySize))) return hr;
+    const bool threaded = stream.size() >= threadedInflateFrom;
+    stream.Start(threaded);
+    if (threaded) {
+      source = &stream;
+    } else if (FAILED(hr = stream.Finish(false))) {
+      return hr;
+    }
+    body = stream.data();
+    bodySize = stream.size();
   }
-  if (header.encoding == XEncoding::Text || header.encoding == XEncoding::CompressedText) {
+  if (text) {
     const char* b = reinterpret_cast<const char*>(body);
-    TextReader reader(b, b + bodySize);
-    hr = Walk(&reader, out);
+    TextReader reader(b, b + bodySize, source);
+    hr = Walk(&reader, out, bodySize);
   } else {
-    BinaryReader reader(body, body + bodySize, header.doubles);
-    hr = Walk(&reader, out);
+    BinaryReader reader(body, body + bodySize, header.doubles, source);
+    hr = Walk(&reader, out, bodySize);
+  }
+  if (source) {
+    // A damaged block is reported as such, whatever the reader made of the
+    // bytes before it.
+    const HRESULT inflated = stream.Finish(FAILED(hr));
+    if (FAILED(inflated)) hr = inflated;
   }
   if (FAILED(hr)) *out = XMeshData();
   return hr;

@@ -2,24 +2,30 @@
 #ifndef VOK_D3DX8_X_TEXT_READER_H
 #define VOK_D3DX8_X_TEXT_READER_H
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "mszip.h"
 #include "x_tokens.h"
 
 namespace vok::d3dx {
 
 class TextReader {
  public:
-  TextReader(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) {}
+  // The text is [begin, end); with a source, only what the source reports
+  // as there may be read, and the reader waits for the rest as it goes.
+  TextReader(const char* begin, const char* end, ByteSource* source = nullptr)
+      : begin_(begin), p_(begin), end_(source ? begin : end), limit_(end), source_(source) {}
 
   size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
   void Seek(size_t offset) { p_ = begin_ + offset; }
   // An upper bound on how many values the rest of the text can hold.
-  uint64_t MaxValues() const { return static_cast<uint64_t>(end_ - p_) / 2 + 1; }
+  uint64_t MaxValues() const { return static_cast<uint64_t>(limit_ - p_) / 2 + 1; }
 
   Tok Peek() {
     SkipFill();
@@ -46,9 +52,7 @@ class TextReader {
     if (t == Tok::Template) {
       p_ += 8;
     } else if (t == Tok::Guid) {
-      const void* close = std::memchr(p_, '>', static_cast<size_t>(end_ - p_));
-      if (!close) return false;
-      p_ = static_cast<const char*>(close) + 1;
+      if (!SkipPast('>')) return false;
     } else {
       ++p_;
     }
@@ -129,12 +133,10 @@ class TextReader {
   bool ReadString(std::string* out) {
     SkipFill();
     if (p_ >= end_ || *p_ != '"') return false;
-    const char* s = p_ + 1;
-    const void* close = std::memchr(s, '"', static_cast<size_t>(end_ - s));
-    if (!close) return false;
-    const char* e = static_cast<const char*>(close);
-    out->assign(s, e);
-    p_ = e + 1;
+    const size_t start = static_cast<size_t>(p_ + 1 - begin_);
+    ++p_;
+    if (!SkipPast('"')) return false;
+    out->assign(begin_ + start, p_ - 1);
     return true;
   }
 
@@ -142,21 +144,19 @@ class TextReader {
   // objects included.
   bool SkipBody() {
     int depth = 1;
-    while (p_ < end_) {
+    for (;;) {
+      if (end_ - p_ <= 1 && !More() && p_ >= end_) return false;
       const char c = *p_++;
       if (c == '{') {
         ++depth;
       } else if (c == '}') {
         if (--depth == 0) return true;
       } else if (c == '"') {
-        const void* close = std::memchr(p_, '"', static_cast<size_t>(end_ - p_));
-        if (!close) return false;
-        p_ = static_cast<const char*>(close) + 1;
+        if (!SkipPast('"')) return false;
       } else if (c == '#' || (c == '/' && p_ < end_ && *p_ == '/')) {
         SkipLine();
       }
     }
-    return false;
   }
 
   // The common plain form, [-]digits[.digits] with at most 15 significant
@@ -212,27 +212,69 @@ class TextReader {
   static bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
 
   void SkipLine() {
-    const void* nl = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
-    p_ = nl ? static_cast<const char*>(nl) + 1 : end_;
-  }
-
-  // Whitespace, separators and comments.
-  void SkipFill() {
-    while (p_ < end_) {
-      const char c = *p_;
-      if (c == ' ' || c == ';' || c == ',' || c == '\n' || c == '\r' || c == '\t' || c == '\0') {
-        ++p_;
-      } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
-        SkipLine();
-      } else {
+    for (;;) {
+      const void* nl = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
+      if (nl) {
+        p_ = static_cast<const char*>(nl) + 1;
         return;
       }
+      p_ = end_;
+      if (!More()) return;
     }
   }
 
+  // Moves to just past the next `c`; false when the text ends first.
+  bool SkipPast(char c) {
+    for (;;) {
+      const void* hit = std::memchr(p_, c, static_cast<size_t>(end_ - p_));
+      if (hit) {
+        p_ = static_cast<const char*>(hit) + 1;
+        return true;
+      }
+      p_ = end_;
+      if (!More()) return false;
+    }
+  }
+
+  // Whitespace, separators and comments; then at least kAhead bytes (or
+  // the rest of the text) are there for the token that follows.
+  void SkipFill() {
+    for (;;) {
+      if (end_ - p_ < kAhead && source_) More();
+      while (p_ < end_) {
+        const char c = *p_;
+        if (c == ' ' || c == ';' || c == ',' || c == '\n' || c == '\r' || c == '\t' || c == '\0') {
+          ++p_;
+        } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+          SkipLine();
+        } else {
+          if (end_ - p_ < kAhead && source_) More();
+          return;
+        }
+      }
+      if (!More()) return;
+    }
+  }
+
+  // Waits for more of the text; false when all of it is there already.
+  bool More() {
+    if (!source_ || end_ == limit_) return false;
+    const size_t have = static_cast<size_t>(end_ - begin_);
+    const size_t total = static_cast<size_t>(limit_ - begin_);
+    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 4 * kAhead);
+    const size_t got = source_->WaitFor(std::max(want, have + 1));
+    end_ = begin_ + std::min(got, total);
+    return static_cast<size_t>(end_ - begin_) > have;
+  }
+
+  // A token longer than this may be cut where the text has not yet arrived.
+  static constexpr ptrdiff_t kAhead = 1 << 16;
+
   const char* begin_;
   const char* p_;
-  const char* end_;
+  const char* end_;    // what may be read now
+  const char* limit_;  // the end of the whole text
+  ByteSource* source_;
 };
 
 }  // namespace vok::d3dx

@@ -46,9 +46,14 @@ struct XMeshData {
   std::vector<XMaterial> materials;
 };
 
+// Compressed payloads that inflate to at least this many bytes are inflated
+// on a worker thread while the reader follows.
+constexpr size_t kThreadedInflateFrom = size_t(1) << 20;
+
 // Parses a whole file (header included). On success `out` holds at least one
 // triangle and one material, triangles sorted by attribute.
-HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* header = nullptr);
+HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* header = nullptr,
+                   size_t threadedInflateFrom = kThreadedInflateFrom);
 
 // Inflates the MSZIP payload that follows the 16-byte header of a tzip/bzip file.
 HRESULT InflateMszip(const uint8_t* payload, size_t size, std::vector<uint8_t>* out);

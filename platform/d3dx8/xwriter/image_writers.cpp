@@ -15,19 +15,19 @@ void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16)
 
 }  // namespace
 
-std::string MakeBmp(const BmpSpec& spec, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+std::string MakeBmp(const BmpForm& form, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
                     const std::vector<uint32_t>& palette, const std::vector<uint8_t>& indices) {
   std::string body;
-  const bool rle = spec.compression == 1 || spec.compression == 2;
+  const bool rle = form.compression == 1 || form.compression == 2;
   for (uint32_t r = 0; r < height; ++r) {
-    const uint32_t y = spec.topDown ? r : height - 1 - r;
+    const uint32_t y = form.topDown ? r : height - 1 - r;
     std::string row;
     if (rle) {
       // One run per pixel, then end of line.
       for (uint32_t x = 0; x < width; ++x) {
         const uint8_t i = indices[y * width + x];
         row.push_back(1);
-        row.push_back(char(spec.compression == 1 ? i : (i << 4) | i));
+        row.push_back(char(form.compression == 1 ? i : (i << 4) | i));
       }
       row.push_back(0);
       row.push_back(0);
@@ -37,13 +37,13 @@ std::string MakeBmp(const BmpSpec& spec, uint32_t width, uint32_t height, const 
     uint32_t bits = 0, nbits = 0;
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t p = pixels.empty() ? 0 : pixels[y * width + x];
-      if (spec.bpp <= 8) {
-        bits = (bits << spec.bpp) | indices[y * width + x];
-        nbits += spec.bpp;
+      if (form.bpp <= 8) {
+        bits = (bits << form.bpp) | indices[y * width + x];
+        nbits += form.bpp;
         if (nbits == 8) row.push_back(char(bits)), bits = 0, nbits = 0;
-      } else if (spec.bpp == 16) {
+      } else if (form.bpp == 16) {
         uint32_t v = 0;
-        const uint32_t* m = spec.masks;
+        const uint32_t* m = form.masks;
         const uint32_t rm = m[0] ? m[0] : 0x7C00, gm = m[1] ? m[1] : 0x03E0, bm = m[2] ? m[2] : 0x001F;
         auto place = [&](uint32_t c, uint32_t mask) {
           int shift = 0;
@@ -53,7 +53,7 @@ std::string MakeBmp(const BmpSpec& spec, uint32_t width, uint32_t height, const 
         };
         v = place((p >> 16) & 0xFF, rm) | place((p >> 8) & 0xFF, gm) | place(p & 0xFF, bm);
         Put16(row, v);
-      } else if (spec.bpp == 24) {
+      } else if (form.bpp == 24) {
         row.push_back(char(p & 0xFF)), row.push_back(char((p >> 8) & 0xFF)), row.push_back(char((p >> 16) & 0xFF));
       } else {
         Put32(row, p);
@@ -66,23 +66,23 @@ std::string MakeBmp(const BmpSpec& spec, uint32_t width, uint32_t height, const 
   if (rle) body += std::string("\0\1", 2);
 
   std::string header;
-  Put32(header, spec.headerSize);
+  Put32(header, form.headerSize);
   Put32(header, width);
-  Put32(header, spec.topDown ? uint32_t(-int32_t(height)) : height);
+  Put32(header, form.topDown ? uint32_t(-int32_t(height)) : height);
   Put16(header, 1);
-  Put16(header, spec.bpp);
-  Put32(header, spec.compression);
+  Put16(header, form.bpp);
+  Put32(header, form.compression);
   Put32(header, static_cast<uint32_t>(body.size()));
   Put32(header, 2835);
   Put32(header, 2835);
   Put32(header, static_cast<uint32_t>(palette.size()));
   Put32(header, 0);
   std::string extra;
-  if (spec.headerSize > 40) {
-    for (int i = 0; i < 4; ++i) Put32(header, spec.masks[i]);
-    header.resize(spec.headerSize, '\0');
-  } else if (spec.compression == 3) {
-    for (int i = 0; i < 3; ++i) Put32(extra, spec.masks[i]);
+  if (form.headerSize > 40) {
+    for (int i = 0; i < 4; ++i) Put32(header, form.masks[i]);
+    header.resize(form.headerSize, '\0');
+  } else if (form.compression == 3) {
+    for (int i = 0; i < 3; ++i) Put32(extra, form.masks[i]);
   }
   for (uint32_t c : palette) Put32(extra, c & 0xFFFFFF);
   std::string file = "BM";

@@ -9,7 +9,7 @@
 
 namespace vok::d3dx::test {
 
-struct BmpSpec {
+struct BmpForm {
   int bpp = 24;
   uint32_t compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 bit fields
   bool topDown = false;
@@ -19,7 +19,7 @@ struct BmpSpec {
 
 // `pixels` are A8R8G8B8, rows top to bottom; paletted forms use `palette`
 // and `indices`.
-std::string MakeBmp(const BmpSpec& spec, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+std::string MakeBmp(const BmpForm& form, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
                     const std::vector<uint32_t>& palette = {}, const std::vector<uint8_t>& indices = {});
 
 // A DDS file with the given pixel format fields and data.

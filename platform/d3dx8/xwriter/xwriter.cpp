@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -100,14 +101,28 @@ std::string MszipCompress(const std::string& file, size_t blockSize) {
 
 namespace {
 
+// A wavy surface: heights from a few sines, normals from their slopes, so
+// that numbers vary as they do in exported meshes.
 struct Grid {
   uint32_t nx, ny;
   uint32_t vertices() const { return (nx + 1) * (ny + 1); }
+  static float Height(float x, float z) { return 3.0f * std::sin(0.21f * x) * std::cos(0.17f * z) + 0.5f * std::sin(1.3f * x + 0.7f * z); }
   void Position(uint32_t v, float* p) const {
     const uint32_t x = v % (nx + 1), y = v / (nx + 1);
     p[0] = x * 0.731f - 17.25f;
-    p[1] = 0.125f * static_cast<float>((x * 7 + y * 13) % 17);
     p[2] = y * 0.593f + 3.5f;
+    p[1] = Height(p[0], p[2]);
+  }
+  void Normal(uint32_t v, float* n) const {
+    float p[3];
+    Position(v, p);
+    const float e = 0.01f;
+    const float dx = (Height(p[0] + e, p[2]) - Height(p[0] - e, p[2])) / (2 * e);
+    const float dz = (Height(p[0], p[2] + e) - Height(p[0], p[2] - e)) / (2 * e);
+    const float len = std::sqrt(dx * dx + 1 + dz * dz);
+    n[0] = -dx / len;
+    n[1] = 1 / len;
+    n[2] = -dz / len;
   }
   void Quad(uint32_t q, uint32_t* c) const {
     const uint32_t x = q % nx, y = q / nx, v = y * (nx + 1) + x;
@@ -148,7 +163,9 @@ std::string GridText(uint32_t nx, uint32_t ny) {
   }
   s += "MeshNormals {\n" + std::to_string(nv) + ";\n";
   for (uint32_t v = 0; v < nv; ++v) {
-    s += "0.000000;1.000000;0.000000;";
+    float n[3];
+    g.Normal(v, n);
+    Append(s, "%.6f;%.6f;%.6f;", n[0], n[1], n[2]);
     s += v + 1 < nv ? ",\n" : ";\n";
   }
   s += std::to_string(2 * nq) + ";\n";
@@ -190,7 +207,7 @@ std::string GridBinary(uint32_t nx, uint32_t ny) {
   }
   b.Object("Mesh", "Grid").Ints({nv}).Floats(positions).Ints(faces);
   std::vector<float> normals(3 * static_cast<size_t>(nv), 0.0f);
-  for (uint32_t v = 0; v < nv; ++v) normals[3 * static_cast<size_t>(v) + 1] = 1.0f;
+  for (uint32_t v = 0; v < nv; ++v) g.Normal(v, &normals[3 * static_cast<size_t>(v)]);
   b.Object("MeshNormals").Ints({nv}).Floats(normals).Ints(faces).Close();
   std::vector<float> uvs(2 * static_cast<size_t>(nv));
   for (uint32_t v = 0; v < nv; ++v) {

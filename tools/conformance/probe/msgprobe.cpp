@@ -45,17 +45,29 @@ bool LParamIsHandle(UINT msg) {
   return msg == WM_ACTIVATE || msg == WM_NCACTIVATE || msg == 0x0281 || msg == 0x0285;
 }
 
-std::string Args(UINT msg, WPARAM wParam, LPARAM lParam) {
+std::string Args(UINT msg, WPARAM wParam, LPARAM wideLParam) {
+  // Message arguments are 32-bit values on the 32-bit platform build; a
+  // 64-bit LPARAM holds the same bits without sign extension. Log the low
+  // 32 bits, signed, on both.
+  const long lParam = long(int32_t(uint32_t(uint64_t(wideLParam))));
   char text[64];
-  if (WParamIsHandle(msg))
-    snprintf(text, sizeof text, "%s %ld", wParam ? "handle" : "0", (long)lParam);
+  if (msg == WM_NCPAINT && wParam != 1)  // a region handle; 1 means the whole frame
+    snprintf(text, sizeof text, "handle %ld", lParam);
+  else if (WParamIsHandle(msg))
+    snprintf(text, sizeof text, "%s %ld", wParam ? "handle" : "0", lParam);
   else if (LParamIsHandle(msg))
     snprintf(text, sizeof text, "%lu %s", (unsigned long)wParam, lParam ? "handle" : "0");
   else if (LParamIsPointer(msg) && !(msg == WM_TIMER && lParam == 0))
     snprintf(text, sizeof text, "%lu ptr", (unsigned long)wParam);
   else
-    snprintf(text, sizeof text, "%lu %ld", (unsigned long)wParam, (long)lParam);
+    snprintf(text, sizeof text, "%lu %ld", (unsigned long)wParam, lParam);
   return text;
+}
+
+void LogClient(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  Log("client " + std::to_string(client.right - client.left) + "x" + std::to_string(client.bottom - client.top));
 }
 
 void CALLBACK ProbeTimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD) {
@@ -82,6 +94,25 @@ LRESULT CALLBACK ProbeWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       SetTimer(hwnd, kProcTimer, 30, ProbeTimerProc);
       return 0;
     case kBox: {
+      Log("step resize");
+      RECT outer = {0, 0, 240, 180};
+      AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+      MoveWindow(hwnd, 10, 10, outer.right - outer.left, outer.bottom - outer.top, TRUE);
+      LogClient(hwnd);
+      Log("step minimize");
+      ShowWindow(hwnd, SW_MINIMIZE);
+      LogClient(hwnd);
+      Log("step restore");
+      ShowWindow(hwnd, SW_RESTORE);
+      LogClient(hwnd);
+      Log("step input");
+      PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 30));
+      PostMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(21, 31));
+      PostMessageA(hwnd, WM_COMMAND, 1, 0);
+      PostMessageA(hwnd, kBox + 1, 0, 0);
+      return 0;
+    }
+    case kBox + 1: {
       Log("step messagebox");
       ArrangeMessageBoxDismissal();
       int answer = MessageBoxA(hwnd, "probe", "probe box", MB_OK);
@@ -122,7 +153,7 @@ std::string MessageName(UINT msg) {
       {0x0031, "WM_GETFONT"}, {0x0090, "WM_UAHDESTROYWINDOW"}, {0x0210, "WM_PARENTNOTIFY"},
       {0x0116, "WM_INITMENU"}, {0x0121, "WM_ENTERIDLE"}, {0x0125, "WM_UNINITMENUPOPUP"},
       {0x0200 + 0x0A, "WM_MOUSEWHEEL"}, {0x02A3, "WM_MOUSELEAVE"},
-      {kStart, "WM_USER+1"}, {kTimersDone, "WM_USER+2"}, {kBox, "WM_USER+3"},
+      {kStart, "WM_USER+1"}, {kTimersDone, "WM_USER+2"}, {kBox, "WM_USER+3"}, {kBox + 1, "WM_USER+4"},
   };
   for (const auto& n : names)
     if (n.id == msg) return n.name;
@@ -162,9 +193,7 @@ bool RunMessageProbe(std::vector<std::string>& log) {
   Log("step show");
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  Log("client " + std::to_string(client.right - client.left) + "x" + std::to_string(client.bottom - client.top));
+  LogClient(hwnd);
 
   Log("step post");
   PostMessageA(hwnd, WM_KEYDOWN, VK_HOME, 1);

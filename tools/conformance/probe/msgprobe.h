@@ -1,5 +1,6 @@
 // msgprobe.h - the window-message probe: a scripted run of one window (create,
-// show, posted messages, timers, a message box, close, destroy, quit) that
+// show, posted messages, timers, resize, minimize and restore, posted mouse
+// and command messages, a message box, close, destroy, quit) that
 // logs every message its window procedure receives, every message the loop
 // takes, and every timer callback, with their arguments. The same source runs
 // on the platform and on this project's window system.

@@ -21,9 +21,17 @@ bool SceneTexPointWrap(SceneRun& run);
 bool SceneTexLinearClamp(SceneRun& run);
 bool SceneTexLinearWrap(SceneRun& run);
 bool SceneTexMip(SceneRun& run);
+bool SceneTexFormats(SceneRun& run);
+bool SceneLightDefaults(SceneRun& run);
+bool SceneGuardBand(SceneRun& run);
+bool ScenePresentDiscard(SceneRun& run);
+bool SceneViewerResize(SceneRun& run);
 bool SceneViewerStates(SceneRun& run);
 bool ScenePresentRects(SceneRun& run);
 bool SceneResetDraw(SceneRun& run);
+bool SceneIndexedBuffers(SceneRun& run);
+bool SceneLightGouraud(SceneRun& run);
+bool SceneViewerTextured(SceneRun& run);
 
 }  // namespace conformance
 

@@ -135,6 +135,78 @@ bool SceneViewerStates(SceneRun& run) {
   return true;
 }
 
+namespace {
+
+// 8 x 8 texels in four colours, the right half at alpha 0x80.
+DWORD PartTexel(UINT, UINT x, UINT y) {
+  static const DWORD rgb[4] = {0xF0D0B0, 0x80C0F0, 0xF0F080, 0xA0F0A0};
+  const DWORD alpha = x >= 4 ? 0x80u : 0xFFu;
+  return (alpha << 24) | rgb[(x / 2 + y / 2) % 4];
+}
+
+struct TexturedLitVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;
+};
+constexpr DWORD kTexturedLitFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+}  // namespace
+
+// A textured part the way the viewer draws one: its stage states
+// (MODULATE(TEXTURE, DIFFUSE) for colour and alpha), lighting with the
+// ambient of the drawing states, blending by the product of texture and
+// material alpha, default (point) filtering. A lit opaque quad behind, then
+// the textured quad with material alpha 0.75 in front.
+bool SceneViewerTextured(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  IDirect3DTexture8* texture = MakeTexture(d, 8, 1, PartTexel);
+  if (!texture) return false;
+  D3DMATRIX id = Identity();
+  bool ok = SUCCEEDED(d->SetTransform(D3DTS_WORLD, &id)) && SUCCEEDED(d->SetTransform(D3DTS_VIEW, &id)) &&
+            SUCCEEDED(d->SetTransform(D3DTS_PROJECTION, &id));
+  const DWORD stage[6][2] = {{D3DTSS_COLOROP, D3DTOP_MODULATE},  {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                             {D3DTSS_COLORARG2, D3DTA_DIFFUSE},  {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                             {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}};
+  for (const auto& st : stage)
+    ok = ok && SUCCEEDED(d->SetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(st[0]), st[1]));
+  ok = ok && SUCCEEDED(d->SetRenderState(D3DRS_LIGHTING, TRUE)) &&
+       SUCCEEDED(d->SetRenderState(D3DRS_AMBIENT, 0xFF3C3C3C)) &&
+       SUCCEEDED(d->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE)) &&
+       SUCCEEDED(d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)) &&
+       SUCCEEDED(d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)) &&
+       SUCCEEDED(d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)) &&
+       SUCCEEDED(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW));
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = Color(0.8f, 0.8f, 0.8f, 0.0f);
+  light.Ambient = Color(0.2f, 0.2f, 0.2f, 0.0f);
+  light.Direction = Vec(0.3f, -0.2f, 1.0f);
+  ok = ok && SUCCEEDED(d->SetLight(0, &light)) && SUCCEEDED(d->LightEnable(0, TRUE)) && BeginFrame(d, 0x00000000);
+
+  D3DMATERIAL8 back{};
+  back.Diffuse = back.Ambient = Color(0.3f, 0.5f, 0.8f, 1.0f);
+  ok = ok && SUCCEEDED(d->SetMaterial(&back)) && SUCCEEDED(d->SetTexture(0, nullptr)) &&
+       LitQuad(d, -0.95f, -0.95f, 0.2f, 0.95f, 0.8f, Vec(0, 0, -1));
+
+  D3DMATERIAL8 part{};
+  part.Diffuse = part.Ambient = Color(1.0f, 0.9f, 0.8f, 0.75f);
+  part.Specular = Color(1, 1, 1, 1);
+  part.Power = 50.0f;
+  const D3DVECTOR n = Vec(0, 0, -1);
+  TexturedLitVertex v[4] = {{-0.6f, 0.8f, 0.4f, n.x, n.y, n.z, 0, 0},
+                            {0.9f, 0.8f, 0.4f, n.x, n.y, n.z, 1, 0},
+                            {-0.6f, -0.8f, 0.4f, n.x, n.y, n.z, 0, 1},
+                            {0.9f, -0.8f, 0.4f, n.x, n.y, n.z, 1, 1}};
+  ok = ok && SUCCEEDED(d->SetMaterial(&part)) && SUCCEEDED(d->SetTexture(0, texture)) &&
+       SUCCEEDED(d->SetVertexShader(kTexturedLitFvf)) &&
+       SUCCEEDED(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexturedLitVertex))) &&
+       SUCCEEDED(d->EndScene());
+  d->SetTexture(0, nullptr);
+  texture->Release();
+  return ok;
+}
+
 // A COPY swap chain: the client area is first presented grey, then a
 // pattern's top-left quarter is presented 1:1 into the middle and its
 // bottom-right quarter shrunk to half size into the bottom-left corner. The
@@ -154,6 +226,50 @@ bool ScenePresentRects(SceneRun& run) {
   SCENE_CHECK(d->Present(&src2, &dst2, nullptr, nullptr));
   PumpMessages();
   run.resultFilled = CaptureClientArea(run.window, kSceneSize, kSceneSize, run.result);
+  return run.resultFilled;
+}
+
+// The viewer's own present: a DISCARD swap chain, yet source and destination
+// rectangles (its client rectangle). The client is first presented grey, then
+// a pattern is presented through the rectangle (32, 32)-(160, 160) only.
+bool ScenePresentDiscard(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  SCENE_CHECK(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0));
+  SCENE_CHECK(d->Present(nullptr, nullptr, nullptr, nullptr));
+  const D3DRECT quarters[4] = {{0, 0, 128, 128}, {128, 0, 256, 128}, {0, 128, 128, 256}, {128, 128, 256, 256}};
+  const D3DCOLOR colors[4] = {0xFFC03020, 0xFF20C030, 0xFF2030C0, 0xFFC0C020};
+  for (int i = 0; i < 4; ++i) SCENE_CHECK(d->Clear(1, &quarters[i], D3DCLEAR_TARGET, colors[i], 1.0f, 0));
+  const RECT part = {32, 32, 160, 160};
+  SCENE_CHECK(d->Present(&part, &part, nullptr, nullptr));
+  PumpMessages();
+  run.resultFilled = CaptureClientArea(run.window, kSceneSize, kSceneSize, run.result);
+  return run.resultFilled;
+}
+
+// The viewer's size handling: the window's client area becomes 200 x 150,
+// the device is reset to a back buffer of that size, a frame is drawn and
+// presented with the client rectangle as source and destination.
+bool SceneViewerResize(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  RECT outer = {0, 0, 200, 150};
+  AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+  if (!MoveWindow(run.window, 0, 0, outer.right - outer.left, outer.bottom - outer.top, TRUE)) return false;
+  PumpMessages();
+  RECT client{};
+  if (!GetClientRect(run.window, &client) || client.right != 200 || client.bottom != 150) return false;
+  D3DPRESENT_PARAMETERS pp = run.params;
+  pp.BackBufferWidth = UINT(client.right);
+  pp.BackBufferHeight = UINT(client.bottom);
+  SCENE_CHECK(d->Reset(&pp));
+  run.params = pp;
+  SCENE_CHECK(d->SetRenderState(D3DRS_LIGHTING, FALSE));
+  if (!BeginFrame(d, 0xFF203040) || !ScreenQuad(d, 20, 20, 120, 100, 0.5f, 0xFFE0A040) ||
+      !ScreenQuad(d, 100, 60, 190, 140, 0.4f, 0xFF40C0E0))
+    return false;
+  SCENE_CHECK(d->EndScene());
+  SCENE_CHECK(d->Present(&client, &client, nullptr, nullptr));
+  PumpMessages();
+  run.resultFilled = CaptureClientArea(run.window, 200, 150, run.result);
   return run.resultFilled;
 }
 

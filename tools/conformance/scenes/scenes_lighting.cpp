@@ -145,4 +145,55 @@ bool SceneLightOverbright(SceneRun& run) {
   return true;
 }
 
+// A fresh device's lighting state: LightEnable without SetLight makes the
+// default light (white, along +Z); left, vertex colours under it; right,
+// vertices without colours and no SetMaterial, so the default material
+// decides; a band below with lighting on and no light enabled at all.
+bool SceneLightDefaults(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  SCENE_CHECK(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE));
+  SCENE_CHECK(d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE));
+  if (!BeginFrame(d, 0xFF406080)) return false;
+  const D3DVECTOR n = Vec(0, 0, -1);
+  const DWORD c = 0xFF4080F0;
+  LitColorVertex dark[4] = {{-0.9f, -0.5f, 0.5f, n.x, n.y, n.z, c}, {0.9f, -0.5f, 0.5f, n.x, n.y, n.z, c},
+                            {-0.9f, -0.9f, 0.5f, n.x, n.y, n.z, c}, {0.9f, -0.9f, 0.5f, n.x, n.y, n.z, c}};
+  SCENE_CHECK(d->SetVertexShader(kLitColorFvf));
+  SCENE_CHECK(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, dark, sizeof(LitColorVertex)));
+  SCENE_CHECK(d->LightEnable(0, TRUE));
+  LitColorVertex colored[4] = {{-0.9f, 0.9f, 0.5f, n.x, n.y, n.z, c}, {-0.1f, 0.9f, 0.5f, n.x, n.y, n.z, c},
+                               {-0.9f, -0.3f, 0.5f, n.x, n.y, n.z, c}, {-0.1f, -0.3f, 0.5f, n.x, n.y, n.z, c}};
+  SCENE_CHECK(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, colored, sizeof(LitColorVertex)));
+  if (!LitQuad(d, 0.1f, -0.3f, 0.9f, 0.9f, 0.5f, n)) return false;
+  SCENE_CHECK(d->EndScene());
+  return true;
+}
+
+// Per-vertex lighting interpolated across a face: left, a quad whose corners
+// have four different normals, shaded GOURAUD; right, the same with
+// SHADEMODE FLAT, which takes the first vertex's colour for each triangle.
+bool SceneLightGouraud(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  if (!LightingSetup(d) || !BeginFrame(d, 0xFF000000)) return false;
+  const D3DLIGHT8 light = Directional(Color(1.0f, 0.9f, 0.8f), Color(0.1f, 0.1f, 0.1f), Vec(0, 0, 1));
+  SCENE_CHECK(d->SetLight(0, &light));
+  SCENE_CHECK(d->LightEnable(0, TRUE));
+  const D3DMATERIAL8 mat = Material(Color(0.9f, 0.7f, 0.5f), Color(1, 1, 1));
+  SCENE_CHECK(d->SetMaterial(&mat));
+  SCENE_CHECK(d->SetRenderState(D3DRS_AMBIENT, 0x00101010));
+  SCENE_CHECK(d->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE));
+  const D3DVECTOR n[4] = {Vec(-0.7f, 0.7f, -0.3f), Vec(0.2f, 0.3f, -1.0f), Vec(0.0f, -0.9f, -0.5f),
+                          Vec(0.9f, -0.1f, -0.4f)};
+  for (int side = 0; side < 2; ++side) {
+    SCENE_CHECK(d->SetRenderState(D3DRS_SHADEMODE, side == 0 ? D3DSHADE_GOURAUD : D3DSHADE_FLAT));
+    const float x0 = side == 0 ? -0.95f : 0.05f, x1 = x0 + 0.9f;
+    LitVertex v[4] = {{x0, 0.9f, 0.5f, n[0].x, n[0].y, n[0].z}, {x1, 0.9f, 0.5f, n[1].x, n[1].y, n[1].z},
+                      {x0, -0.9f, 0.5f, n[2].x, n[2].y, n[2].z}, {x1, -0.9f, 0.5f, n[3].x, n[3].y, n[3].z}};
+    SCENE_CHECK(d->SetVertexShader(kLitFvf));
+    SCENE_CHECK(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)));
+  }
+  SCENE_CHECK(d->EndScene());
+  return true;
+}
+
 }  // namespace conformance

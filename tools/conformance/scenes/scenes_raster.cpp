@@ -203,6 +203,25 @@ bool SceneNearClip(SceneRun& run) {
   return true;
 }
 
+// A triangle reaching far outside the viewport on every side, with a colour
+// per corner: what remains on screen must keep the interpolation of the
+// whole triangle, however the device clips against the sides.
+bool SceneGuardBand(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  if (!UntexturedSetup(d) || !BeginFrame(d, 0xFF000000)) return false;
+  SCENE_CHECK(d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE));
+  D3DMATRIX id = Identity();
+  SCENE_CHECK(d->SetTransform(D3DTS_WORLD, &id));
+  SCENE_CHECK(d->SetTransform(D3DTS_VIEW, &id));
+  SCENE_CHECK(d->SetTransform(D3DTS_PROJECTION, &id));
+  ColorVertex big[3] = {{-6.0f, 7.0f, 0.5f, 0xFFFF0000}, {9.0f, 0.5f, 0.5f, 0xFF00FF00},
+                        {-4.0f, -8.0f, 0.5f, 0xFF0000FF}};
+  SCENE_CHECK(d->SetVertexShader(kColorFvf));
+  SCENE_CHECK(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, big, sizeof(ColorVertex)));
+  SCENE_CHECK(d->EndScene());
+  return true;
+}
+
 // Each triangle adds 0x40 to every pixel it covers: a pixel covered twice
 // comes out 0x80, a pixel no triangle takes stays black.
 bool SceneFillRule(SceneRun& run) {

@@ -97,3 +97,86 @@ bool SceneTexMip(SceneRun& run) {
 }
 
 }  // namespace conformance
+
+namespace conformance {
+namespace {
+
+// One 4 x 4 texture of the given format, texel i (row by row) filled by
+// `texel(i)` as the format's raw bits.
+IDirect3DTexture8* MakeRawTexture(IDirect3DDevice8* d, D3DFORMAT format, uint32_t (*texel)(int i)) {
+  IDirect3DTexture8* texture = nullptr;
+  if (FAILED(d->CreateTexture(4, 4, 1, 0, format, D3DPOOL_MANAGED, &texture)) || !texture) return nullptr;
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+    texture->Release();
+    return nullptr;
+  }
+  uint8_t* bits = static_cast<uint8_t*>(locked.pBits);
+  if (format == D3DFMT_DXT1) {
+    // One block: two 565 end points, then sixteen 2-bit indices.
+    const uint32_t c0 = texel(0), c1 = texel(1), indices = texel(2);
+    const uint8_t block[8] = {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8),
+                              uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16), uint8_t(indices >> 24)};
+    memcpy(bits, block, sizeof block);
+  } else {
+    const int bytes = format == D3DFMT_X8R8G8B8 ? 4 : 2;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const uint32_t v = texel(y * 4 + x);
+        memcpy(bits + size_t(y) * size_t(locked.Pitch) + size_t(x * bytes), &v, size_t(bytes));
+      }
+  }
+  texture->UnlockRect(0);
+  return texture;
+}
+
+uint32_t TexelX8(int i) { return 0x00000000u | uint32_t(i * 17) << 16 | uint32_t(255 - i * 13) << 8 | uint32_t(i * 7 + 40); }
+uint32_t Texel565(int i) { return uint32_t(i * 2) << 11 | uint32_t(i * 4 + 3) << 5 | uint32_t(31 - i * 2); }
+uint32_t TexelX555(int i) { return uint32_t(31 - i) << 10 | uint32_t(i * 2) << 5 | uint32_t(i + 8); }
+uint32_t Texel1555(int i) { return uint32_t(i % 3 ? 0x8000 : 0) | uint32_t(i * 2) << 10 | uint32_t(20) << 5 | uint32_t(31 - i); }
+uint32_t Texel4444(int i) { return uint32_t(i) << 12 | uint32_t(15 - i) << 8 | uint32_t(i / 2 + 4) << 4 | uint32_t(i % 5 * 3); }
+// Four-colour block (c0 > c1) with every index, rows 0 1 2 3 / 3 2 1 0 / ...
+uint32_t TexelDxt1(int i) {
+  const uint32_t words[3] = {0xF810, 0x07E9, 0x1BE41BE4};
+  return words[i];
+}
+// Three-colour block (c0 <= c1): index 3 is transparent black.
+uint32_t TexelDxt1Alpha(int i) {
+  const uint32_t words[3] = {0x041F, 0xF800, 0xE4E4E4E4};
+  return words[i];
+}
+
+}  // namespace
+
+// Texture formats the viewer's textures may come in, point-sampled and
+// blended by their alpha over a blue background: X8R8G8B8 (alpha reads 1),
+// R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, and DXT1 blocks in four-colour and
+// in three-colour-and-transparent mode.
+bool SceneTexFormats(SceneRun& run) {
+  IDirect3DDevice8* d = run.device;
+  struct Cell {
+    D3DFORMAT format;
+    uint32_t (*texel)(int);
+  };
+  const Cell cells[7] = {{D3DFMT_X8R8G8B8, TexelX8},    {D3DFMT_R5G6B5, Texel565}, {D3DFMT_X1R5G5B5, TexelX555},
+                         {D3DFMT_A1R5G5B5, Texel1555},  {D3DFMT_A4R4G4B4, Texel4444},
+                         {D3DFMT_DXT1, TexelDxt1},      {D3DFMT_DXT1, TexelDxt1Alpha}};
+  if (!TextureStage(d, nullptr, D3DTEXF_POINT, D3DTEXF_NONE, D3DTADDRESS_CLAMP) || !BeginFrame(d, 0xFF2050A0))
+    return false;
+  SCENE_CHECK(d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE));
+  SCENE_CHECK(d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA));
+  SCENE_CHECK(d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA));
+  for (int k = 0; k < 7; ++k) {
+    IDirect3DTexture8* texture = MakeRawTexture(d, cells[k].format, cells[k].texel);
+    if (!texture) return false;
+    const int x0 = (k % 4) * 64 + 4, y0 = (k / 4) * 128 + 4;
+    bool ok = SUCCEEDED(d->SetTexture(0, texture)) && ScreenTexQuad(d, x0, y0, x0 + 56, y0 + 120, 0, 0, 1, 1);
+    d->SetTexture(0, nullptr);
+    texture->Release();
+    if (!ok) return false;
+  }
+  SCENE_CHECK(d->EndScene());
+  return true;
+}
+
+}  // namespace conformance
