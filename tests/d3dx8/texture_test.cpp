@@ -1,6 +1,7 @@
 // D3DXCreateTextureFromFileA: each image kind and form, the image's size and
 // format, the mipmap chain, and images that do not load.
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -313,6 +314,24 @@ TEST(Texture, TruncatedCorruptAndAbsurdImagesFailAndLeaveThePointerNull) {
   EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, "x.png", &tex), D3DERR_INVALIDCALL);
   EXPECT_EQ(tex, nullptr);
   device->Release();
+}
+
+// A small PNG whose header claims a large image (with a valid header CRC):
+// the file cannot hold that many rows even at deflate's best ratio, so it
+// is refused from its header, before the pixels are allocated (the fuzzer
+// ran out of memory on such files when they were read row by row).
+TEST(Texture, PngTooSmallForItsDeclaredSizeFails) {
+  std::string png = MakePng(4, 4, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint16_t>(4 * 4 * 4, 9));
+  const unsigned char side[4] = {0x00, 0x00, 0x1F, 0x40};  // 8000, big-endian
+  std::memcpy(&png[16], side, 4);
+  std::memcpy(&png[20], side, 4);
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+  const unsigned char be[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                               static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+  std::memcpy(&png[29], be, 4);
+  Image image;
+  EXPECT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), &image), D3DXERR_INVALIDDATA);
+  EXPECT_TRUE(image.pixels.empty());
 }
 
 TEST(Texture, EveryPrefixAndByteFlipOfEachKindDecodesOrFailsCleanly) {

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -12,6 +13,8 @@
 
 namespace vok::d3dx {
 namespace {
+
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 struct Source {
   const uint8_t* data;
@@ -58,6 +61,12 @@ HRESULT DecodePng(const uint8_t* data, size_t size, Image* out) {
   const int colorType = png_get_color_type(png, info);
   const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   if (!ImageSizeAllowed(width, height)) png_error(png, "size");
+  // Deflate expands at most about 1032 to 1, so a file too small to hold
+  // the image's rows even at that ratio is cut short or lies about its
+  // size: refuse it before allocating the pixels.
+  const uint64_t rowBits = static_cast<uint64_t>(width) * png_get_channels(png, info) * png_get_bit_depth(png, info);
+  const uint64_t rawBytes = static_cast<uint64_t>(height) * (1 + (rowBits + 7) / 8);
+  if (rawBytes > static_cast<uint64_t>(size) * kMaxDeflateRatio) png_error(png, "too small for its size");
 
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_strip_16(png);
