@@ -72,6 +72,8 @@ Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
 }
 
 Device::~Device() {
+  triangles_.clear();  // nothing is left to show them
+  pixelStates_.clear();
   UnbindAll();
   backSurface_.reset();
   depthSurface_.reset();
@@ -223,6 +225,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
 
 HRESULT Device::DoReset(D3DPRESENT_PARAMETERS* params) {
   if (!params) return D3DERR_INVALIDCALL;
+  Flush();
   UINT width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   HWND window = nullptr;
@@ -264,6 +267,7 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const R
 // The window system's answer is not the device's concern: a present that
 // the window cannot show still succeeds.
 HRESULT Device::DoPresent(const RECT* srcRect, const RECT* dstRect, HWND override) {
+  Flush();
   if (lost_) return D3DERR_DEVICELOST;
   if (!RectInRange(srcRect) || !RectInRange(dstRect)) return D3DERR_INVALIDCALL;
   const Image& back = frame_.color();
@@ -275,8 +279,9 @@ HRESULT Device::DoPresent(const RECT* srcRect, const RECT* dstRect, HWND overrid
   const RECT src = srcRect ? *srcRect : RECT{0, 0, static_cast<LONG>(back.width), static_cast<LONG>(back.height)};
   const RECT dst = dstRect ? *dstRect : RECT{0, 0, clientW, clientH};
   PresentBlock block{};
-  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 1 << 15), std::min(clientH, 1 << 15), presentPixels_,
-                         block))
+  // No real client area is larger than 8192 pixels a side; the cap bounds the
+  // scratch block of a scaled present.
+  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 8192), std::min(clientH, 8192), presentPixels_, block))
     return D3D_OK;
   VokPlatform_PresentToClient(window, block.x, block.y, block.width, block.height, block.pixels, block.pitchBytes);
   return D3D_OK;
@@ -348,6 +353,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 }
 
 HRESULT Device::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z) {
+  Flush();
   if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
   // A D16 buffer has no stencil; without a depth buffer there is no depth to clear.
   if ((flags & D3DCLEAR_STENCIL) || ((flags & D3DCLEAR_ZBUFFER) && !frame_.hasDepth())) return D3DERR_INVALIDCALL;

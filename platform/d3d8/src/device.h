@@ -148,6 +148,13 @@ class Device final : public IDirect3DDevice8 {
   // block Reset).
   void DefaultPoolTextureCreated() { ++defaultPoolTextures_; }
   void DefaultPoolTextureDestroyed() { --defaultPoolTextures_; }
+  // Draws every queued triangle. Triangles wait so that the bands share a
+  // whole frame's work; everything that reads or changes the pixels, the
+  // textures or the buffers they use calls this first.
+  void Flush() {
+    if (!triangles_.empty()) RasterizeQueued();
+  }
+
   // References resources take on the device, not traced as calls.
   void AddRefInternal() { ++ref_; }
   void ReleaseInternal();
@@ -162,6 +169,8 @@ class Device final : public IDirect3DDevice8 {
     return it != resources_.end() && it->second == kind;
   }
   const std::string& name() const { return name_; }
+  // The back buffer can be locked only when the parameters asked for it.
+  bool BackBufferLockable() const { return (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0; }
 
  private:
   Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type);
@@ -184,7 +193,7 @@ class Device final : public IDirect3DDevice8 {
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
                const void* indices, bool indices32, UINT indexCount);
   void PreparePixelState(const FvfLayout& layout, PixelState& ps) const;
-  void RasterizeTriangles(const PixelState& ps);
+  void RasterizeQueued();
 
   Direct3D* d3d_;
   std::atomic<ULONG> ref_{1};
@@ -206,7 +215,8 @@ class Device final : public IDirect3DDevice8 {
   std::vector<ClipVertex> clipVertices_;
   std::vector<ScreenVertex> screenVertices_;
   std::vector<uint32_t> screenIndex_;
-  std::vector<Triangle> triangles_;
+  std::vector<Triangle> triangles_;  // set up, waiting to be drawn in order
+  std::vector<PixelState> pixelStates_;
   std::vector<uint32_t> presentPixels_;
 };
 

@@ -191,10 +191,14 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   for (UINT i = 0; i < used; ++i)
     if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, layout.pretransformed, screenVertices_[i]);
 
-  PixelState ps;
+  // Queue limits: the state index fits, and the queue does not grow without end.
+  if (pixelStates_.size() >= 4096 || triangles_.size() >= (1u << 20)) Flush();
+  pixelStates_.emplace_back();
+  PixelState& ps = pixelStates_.back();
   PreparePixelState(layout, ps);
+  const uint32_t stateIndex = static_cast<uint32_t>(pixelStates_.size() - 1);
   const int cull = static_cast<int>(state_.renderStates[D3DRS_CULLMODE]);
-  triangles_.clear();
+  const size_t queuedBefore = triangles_.size();
   auto index = [&](UINT i) -> uint32_t {
     if (!indices) return i - first;
     uint32_t v;
@@ -226,6 +230,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     const ClipVertex &ca = clipVertices_[a], &cb = clipVertices_[b], &cc = clipVertices_[c];
     const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
     Triangle t;
+    t.state = stateIndex;
     if (any == 0) {
       if (SetupTriangle(screenVertices_[a], screenVertices_[b], screenVertices_[c], screenVertices_[provoking], cull,
                         ps, t))
@@ -240,7 +245,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     for (int i = 1; i + 1 < n; ++i)
       if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) triangles_.push_back(t);
   }
-  RasterizeTriangles(ps);
+  if (triangles_.size() == queuedBefore) pixelStates_.pop_back();  // nothing to draw from this call
   return D3D_OK;
 }
 
@@ -330,10 +335,10 @@ void Device::PreparePixelState(const FvfLayout& layout, PixelState& ps) const {
   ps.clipY0 = static_cast<int>(vp.Y);
   ps.clipX1 = static_cast<int>(std::min<DWORD>(vp.X + vp.Width, frame_.width()));
   ps.clipY1 = static_cast<int>(std::min<DWORD>(vp.Y + vp.Height, frame_.height()));
+  SelectSpanKernel(ps);
 }
 
-void Device::RasterizeTriangles(const PixelState& ps) {
-  if (triangles_.empty()) return;
+void Device::RasterizeQueued() {
   RenderTarget rt = frame_.Target();
   // Split between the bands only when there is enough to share.
   uint64_t area = 0;
@@ -341,11 +346,15 @@ void Device::RasterizeTriangles(const PixelState& ps) {
     area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
   constexpr int kBlockShift = 3;  // bands take turns by blocks of 8 rows
   if (workers_.bands() == 1 || area < 16384) {
-    RasterizeBand(triangles_.data(), triangles_.size(), ps, rt, 0, 1, kBlockShift);
-    return;
+    RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, 0, 1, kBlockShift);
+  } else {
+    const int bands = workers_.bands();
+    workers_.Run([&](int band) {
+      RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);
+    });
   }
-  const int bands = workers_.bands();
-  workers_.Run([&](int band) { RasterizeBand(triangles_.data(), triangles_.size(), ps, rt, band, bands, kBlockShift); });
+  triangles_.clear();
+  pixelStates_.clear();
 }
 
 }  // namespace vokd3d8

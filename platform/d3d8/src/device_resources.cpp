@@ -141,6 +141,7 @@ bool Device::IsSurface(IDirect3DSurface8* s) const {
 // destination are checked before anything is copied.
 HRESULT Device::DoCopyRects(IDirect3DSurface8* srcSurface, const RECT* rects, UINT count,
                             IDirect3DSurface8* dstSurface, const POINT* points) {
+  Flush();
   if (!IsSurface(srcSurface) || !IsSurface(dstSurface) || srcSurface == dstSurface) return D3DERR_INVALIDCALL;
   Surface* src = static_cast<Surface*>(srcSurface);
   Surface* dst = static_cast<Surface*>(dstSurface);

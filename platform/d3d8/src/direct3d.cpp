@@ -228,7 +228,8 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
   } else if (VokPlatform_ShouldFail("CreateDevice:REF")) {
     hr = D3DERR_NOTAVAILABLE;
   } else if (vp != D3DCREATE_SOFTWARE_VERTEXPROCESSING) {
-    // The reference device has no hardware transform and lighting.
+    // This device does not report D3DDEVCAPS_HWTRANSFORMANDLIGHT, so hardware
+    // and mixed vertex processing fail as the platform fails them without it.
     hr = D3DERR_INVALIDCALL;
   } else {
     device = Device::Create(this, focus, behavior, type, params, &hr);
@@ -236,7 +237,7 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
   }
   if (trace::On())
     trace::Line(&name_, "CreateDevice").Arg(names::Uint(adapter)).Arg(names::DeviceType(type)).Arg(Window(focus))
-        .Arg(BehaviorName(behavior)).Arg(paramsIn).Result(hr, device ? "device" : "");
+        .Arg(BehaviorName(behavior)).Arg(paramsIn).Result(hr, device ? device->name() : "");
   return hr;
 }
 

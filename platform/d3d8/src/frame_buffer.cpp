@@ -6,6 +6,24 @@
 
 namespace vokd3d8 {
 
+namespace {
+
+// Fills count values; memset (the C library's fastest store loop) when every
+// byte of the value is the same, as for black and for the far depth.
+template <typename T>
+void FillRow(T* row, size_t count, T value) {
+  const uint8_t low = static_cast<uint8_t>(value);
+  bool bytesEqual = true;
+  for (size_t i = 1; i < sizeof(T); ++i) bytesEqual &= static_cast<uint8_t>(value >> (8 * i)) == low;
+  if (bytesEqual) {
+    std::memset(row, low, count * sizeof(T));
+  } else {
+    std::fill(row, row + count, value);
+  }
+}
+
+}  // namespace
+
 bool FrameBuffer::Allocate(UINT width, UINT height, D3DFORMAT format, bool depth) {
   Image color;
   if (!color.Allocate(format, width, height, false)) return false;
@@ -47,11 +65,11 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
     for (int y = from; y < to; ++y) {
       if (colour) {
         uint32_t* row = color_.Pixels32() + static_cast<size_t>(y) * (color_.pitch / 4);
-        std::fill(row + x0, row + x1, argb);
+        FillRow<uint32_t>(row + x0, static_cast<size_t>(x1 - x0), argb);
       }
       if (doDepth) {
         uint16_t* row = depth_.data() + static_cast<size_t>(y) * color_.width;
-        std::fill(row + x0, row + x1, z);
+        FillRow<uint16_t>(row + x0, static_cast<size_t>(x1 - x0), z);
       }
     }
   };

@@ -41,7 +41,16 @@ struct PixelState {
   int srcBlend, dstBlend, blendOp;
   uint32_t writeMask;  // bits of the ARGB value that are written
   int clipX0, clipY0, clipX1, clipY1;  // viewport on the target, end exclusive
+
+  // A specialised span loop for the common case, chosen by SelectSpanKernel:
+  // Gouraud colours, stage 0 as texture and/or diffuse products, point
+  // sampling, source-alpha blending or none, all channels written.
+  int kernel;  // 0: the general loop
+  bool texColour, diffColour, texAlpha, diffAlpha;  // which factors the products use
 };
+
+// Picks PixelState::kernel from the other fields.
+void SelectSpanKernel(PixelState& ps);
 
 // Interpolated attributes, each divided by w except z.
 enum Attr { kQ, kZ, kR, kG, kB, kA, kSR, kSG, kSB, kU, kV, kAttrCount };
@@ -51,6 +60,7 @@ struct Triangle {
   int64_t e[3], ex[3], ey[3];  // edge values at (xmin, ymin) and their steps per pixel
   float a[kAttrCount], dx[kAttrCount], dy[kAttrCount];  // attributes at (xmin, ymin) and gradients
   float flatDiffuse[4], flatSpecular[4];
+  uint32_t state;  // index of its draw's PixelState
 };
 
 // D3DCULL_* against the winding on screen. Returns false when the triangle is
@@ -59,9 +69,10 @@ struct Triangle {
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                    const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& out);
 
-// Draws the rows of every triangle that belong to this band: rows whose
-// block of 2^blockShift rows, counted from the top, is band modulo bands.
-void RasterizeBand(const Triangle* triangles, size_t count, const PixelState& ps, const RenderTarget& target,
+// Draws, in order, the rows of every triangle that belong to this band: rows
+// whose block of 2^blockShift rows, counted from the top, is band modulo
+// bands. Each triangle names its PixelState in states.
+void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* states, const RenderTarget& target,
                    int band, int bands, int blockShift);
 
 }  // namespace vokd3d8

@@ -64,9 +64,8 @@ inline int Address(int i, int size, int mode) {
 // defined (NaN goes to the low end).
 inline float Bound(float x) {
   constexpr float kLimit = 4194304.0f;
-  if (!(x >= -kLimit)) return -kLimit;
-  if (!(x <= kLimit)) return kLimit;
-  return x;
+  x = x >= -kLimit ? x : -kLimit;
+  return x <= kLimit ? x : kLimit;
 }
 
 inline uint32_t Fetch(const Sampler& s, const MipLevel& l, int x, int y) {
@@ -75,25 +74,41 @@ inline uint32_t Fetch(const Sampler& s, const MipLevel& l, int x, int y) {
   return l.texels[static_cast<size_t>(iy) * l.width + ix];
 }
 
+// n * (1 / 255) for every byte value n: the same product the four-pixel
+// loops compute, so that every path converts alike.
+constexpr float kInv255 = 1.0f / 255.0f;
+struct ByteToFloat {
+  float v[256];
+  constexpr ByteToFloat() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) * kInv255;
+  }
+};
+inline constexpr ByteToFloat kByteToFloat{};
+
 inline void ToFloat(uint32_t c, float out[4]) {
-  constexpr float k = 1.0f / 255.0f;
-  out[0] = static_cast<float>((c >> 16) & 0xFF) * k;
-  out[1] = static_cast<float>((c >> 8) & 0xFF) * k;
-  out[2] = static_cast<float>(c & 0xFF) * k;
-  out[3] = static_cast<float>(c >> 24) * k;
+  out[0] = kByteToFloat.v[(c >> 16) & 0xFF];
+  out[1] = kByteToFloat.v[(c >> 8) & 0xFF];
+  out[2] = kByteToFloat.v[c & 0xFF];
+  out[3] = kByteToFloat.v[c >> 24];
+}
+
+// floor() of a value already within Bound's range, without a library call.
+inline int FastFloor(float x) {
+  const int i = static_cast<int>(x);
+  return i - (x < static_cast<float>(i) ? 1 : 0);
 }
 
 inline void SampleLevel(const Sampler& s, const MipLevel& l, int filter, float u, float v, float out[4]) {
   if (filter == D3DTEXF_POINT) {
     // Texel i covers [i/n, (i+1)/n): nearest texel centre.
-    const int x = static_cast<int>(std::floor(Bound(u * static_cast<float>(l.width))));
-    const int y = static_cast<int>(std::floor(Bound(v * static_cast<float>(l.height))));
+    const int x = FastFloor(Bound(u * static_cast<float>(l.width)));
+    const int y = FastFloor(Bound(v * static_cast<float>(l.height)));
     ToFloat(Fetch(s, l, x, y), out);
     return;
   }
   const float fx = Bound(u * static_cast<float>(l.width) - 0.5f), fy = Bound(v * static_cast<float>(l.height) - 0.5f);
-  const float flx = std::floor(fx), fly = std::floor(fy);
-  const int x0 = static_cast<int>(flx), y0 = static_cast<int>(fly);
+  const int x0 = FastFloor(fx), y0 = FastFloor(fy);
+  const float flx = static_cast<float>(x0), fly = static_cast<float>(y0);
   const float ax = fx - flx, ay = fy - fly;
   float c00[4], c10[4], c01[4], c11[4];
   ToFloat(Fetch(s, l, x0, y0), c00);
@@ -127,12 +142,12 @@ inline void Sample(const Sampler& s, float u, float v, float lod, float out[4]) 
   }
   if (lod > 32.0f) lod = 32.0f;
   if (s.mipFilter == D3DTEXF_POINT) {
-    int level = s.base + static_cast<int>(std::floor(lod + 0.5f));
+    int level = s.base + sampling::FastFloor(lod + 0.5f);
     if (level > last) level = last;
     sampling::SampleLevel(s, s.levels[level], s.minFilter, u, v, out);
     return;
   }
-  const float fl = std::floor(lod);
+  const float fl = static_cast<float>(sampling::FastFloor(lod));
   int l0 = s.base + static_cast<int>(fl);
   if (l0 >= last) {
     sampling::SampleLevel(s, s.levels[last], s.minFilter, u, v, out);

@@ -141,8 +141,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 
 HRESULT Surface::DoLockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   if (!locked) return D3DERR_INVALIDCALL;
+  device_->Flush();  // queued draws may read or write these pixels
   // The depth buffer (D16) is not lockable.
   if (kind_ == Kind::kDepthStencil || image_->locked || image_->storage.empty()) return D3DERR_INVALIDCALL;
+  if (kind_ == Kind::kBackBuffer && !device_->BackBufferLockable()) return D3DERR_INVALIDCALL;
   RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(image_->width), static_cast<LONG>(image_->height)};
   if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
       r.right > static_cast<LONG>(image_->width) || r.bottom > static_cast<LONG>(image_->height))

@@ -95,7 +95,10 @@ void Texture::Unbind() {
 }
 
 void Texture::MaybeDestroy() {
-  if (ref_ == 0 && bound_ == 0) delete this;
+  if (ref_ == 0 && bound_ == 0) {
+    device_->Flush();  // queued draws may still sample it
+    delete this;
+  }
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice8** device) {

@@ -174,6 +174,7 @@ std::string Transform(DWORD type) {
 }
 
 std::string RenderStateValue(DWORD state, DWORD value) {
+  if (!IsKnownRenderState(state)) return Uint(value);
   switch (state) {
     case D3DRS_ZENABLE: return NameOr(kZb, value);
     case D3DRS_FILLMODE: return NameOr(kFill, value);
@@ -208,6 +209,7 @@ std::string RenderStateValue(DWORD state, DWORD value) {
 }
 
 std::string StageStateValue(DWORD type, DWORD value) {
+  if (!IsKnownStageState(type)) return Uint(value);
   switch (type) {
     case D3DTSS_COLOROP: case D3DTSS_ALPHAOP: return NameOr(kTop, value);
     case D3DTSS_COLORARG1: case D3DTSS_COLORARG2: case D3DTSS_ALPHAARG1: case D3DTSS_ALPHAARG2:

@@ -1,0 +1,108 @@
+// A small reference device and the platform way to read its pixels:
+// GetBackBuffer, CreateImageSurface, CopyRects, LockRect.
+#ifndef VOK_TESTS_D3D8_DEVICE_FIXTURE_H
+#define VOK_TESTS_D3D8_DEVICE_FIXTURE_H
+
+#include <d3d8.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct ScreenVertex {  // D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1
+  float x, y, z, rhw;
+  DWORD colour;
+  float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct LitVertex {  // 0x112: D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1
+  float x, y, z, nx, ny, nz, u, v;
+};
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  static constexpr UINT kWidth = 32, kHeight = 32;
+
+  void SetUp() override {
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                &Params(kWidth, kHeight), &device),
+              D3D_OK);
+    ASSERT_NE(device, nullptr);
+  }
+
+  void TearDown() override {
+    if (device) {
+      EXPECT_EQ(device->Release(), 0u);
+    }
+    if (d3d) {
+      EXPECT_EQ(d3d->Release(), 0u);
+    }
+  }
+
+  D3DPRESENT_PARAMETERS& Params(UINT w, UINT h, BOOL depth = TRUE) {
+    std::memset(&params, 0, sizeof params);
+    params.BackBufferWidth = w;
+    params.BackBufferHeight = h;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.Windowed = TRUE;
+    params.EnableAutoDepthStencil = depth;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    return params;
+  }
+
+  // The back buffer as 0xRRGGBB values (the X byte is dropped).
+  std::vector<uint32_t> ReadBack() {
+    IDirect3DSurface8* back = nullptr;
+    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc;
+    EXPECT_EQ(back->GetDesc(&desc), D3D_OK);
+    IDirect3DSurface8* image = nullptr;
+    EXPECT_EQ(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &image), D3D_OK);
+    EXPECT_EQ(device->CopyRects(back, nullptr, 0, image, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y)
+      for (UINT x = 0; x < desc.Width; ++x) {
+        uint32_t p;
+        std::memcpy(&p, static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch + 4 * x, 4);
+        pixels[y * desc.Width + x] = p & 0x00FFFFFFu;
+      }
+    image->UnlockRect();
+    image->Release();
+    back->Release();
+    width = desc.Width;
+    return pixels;
+  }
+  uint32_t Pixel(const std::vector<uint32_t>& p, UINT x, UINT y) const { return p[y * width + x]; }
+
+  void Begin(D3DCOLOR clear = 0x00000000) {
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+  }
+
+  // Draws screen-space triangles with lighting off and no texture.
+  void DrawScreen(const std::vector<ScreenVertex>& v, D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST) {
+    device->SetVertexShader(kScreenFvf);
+    const UINT count = type == D3DPT_TRIANGLELIST ? static_cast<UINT>(v.size() / 3) : static_cast<UINT>(v.size() - 2);
+    ASSERT_EQ(device->DrawPrimitiveUP(type, count, v.data(), sizeof(ScreenVertex)), D3D_OK);
+  }
+
+  // Two triangles covering [x0, x1) x [y0, y1) in the platform's pixel-centre convention.
+  static std::vector<ScreenVertex> Quad(float x0, float y0, float x1, float y1, DWORD colour, float z = 0.5f) {
+    return {{x0, y0, z, 1, colour, 0, 0}, {x1, y0, z, 1, colour, 1, 0}, {x0, y1, z, 1, colour, 0, 1},
+            {x0, y1, z, 1, colour, 0, 1}, {x1, y0, z, 1, colour, 1, 0}, {x1, y1, z, 1, colour, 1, 1}};
+  }
+
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* device = nullptr;
+  D3DPRESENT_PARAMETERS params{};
+  UINT width = kWidth;
+};
+
+#endif  // VOK_TESTS_D3D8_DEVICE_FIXTURE_H

@@ -1,0 +1,74 @@
+// Present: the source rectangle of the back buffer, scaled into the
+// destination rectangle of the client area, clipped to both.
+#include "device_fixture.h"
+#include "frame_buffer.h"
+
+namespace {
+
+// A 32 x 32 back buffer whose pixel (x, y) holds y * 256 + x.
+vokd3d8::Image NumberedBackBuffer() {
+  vokd3d8::Image back;
+  back.Allocate(D3DFMT_X8R8G8B8, 32, 32, false);
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x) back.Pixels32()[y * 32 + x] = y * 256 + x;
+  return back;
+}
+
+uint32_t At(const vokd3d8::PresentBlock& b, int x, int y) {
+  return b.pixels[static_cast<size_t>(y) * (b.pitchBytes / 4) + x];
+}
+
+}  // namespace
+
+TEST(PresentBlockTest, RectanglesScaleAndClip) {
+  const vokd3d8::Image back = NumberedBackBuffer();
+  std::vector<uint32_t> scratch;
+  vokd3d8::PresentBlock b{};
+  const struct {
+    RECT src, dst;
+    int x, y, w, h;
+    // expected source pixel for block pixel (bx, by), as (sx, sy) = (ax * bx + cx) / d ...
+    int sx00, sy00, sxLast, syLast;
+  } cases[] = {
+      // Same size: the back buffer as it is.
+      {{0, 0, 32, 32}, {0, 0, 32, 32}, 0, 0, 32, 32, 0, 0, 31, 31},
+      // A quarter of the back buffer doubled: destination pixel d shows source d / 2.
+      {{0, 0, 16, 16}, {0, 0, 32, 32}, 0, 0, 32, 32, 0, 0, 15, 15},
+      // Halved: destination pixel d shows source 2d + 1 (the nearer of the two centres).
+      {{0, 0, 32, 32}, {0, 0, 16, 16}, 0, 0, 16, 16, 1, 1, 31, 31},
+      // A destination hanging over the top-left corner of the client area.
+      {{0, 0, 32, 32}, {-4, -6, 28, 26}, 0, 0, 28, 26, 4, 6, 31, 31},
+      // A destination past the client area (40 x 40 here) on the right.
+      {{0, 0, 32, 32}, {20, 10, 52, 42}, 20, 10, 20, 30, 0, 0, 19, 29},
+      // A source running off the back buffer: only what maps inside is shown.
+      {{16, 0, 48, 32}, {0, 0, 32, 32}, 0, 0, 16, 32, 16, 0, 31, 31},
+      {{-8, -8, 24, 24}, {0, 0, 64, 64}, 16, 16, 24, 24, 0, 0, 11, 11},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(vokd3d8::BuildPresentBlock(back, c.src, c.dst, 40, 40, scratch, b));
+    EXPECT_EQ(b.x, c.x);
+    EXPECT_EQ(b.y, c.y);
+    ASSERT_EQ(b.width, c.w);
+    ASSERT_EQ(b.height, c.h);
+    EXPECT_EQ(At(b, 0, 0), static_cast<uint32_t>(c.sy00 * 256 + c.sx00)) << c.dst.left << "," << c.dst.right;
+    EXPECT_EQ(At(b, c.w - 1, c.h - 1), static_cast<uint32_t>(c.syLast * 256 + c.sxLast));
+  }
+  // The doubled quarter: every source pixel shows as a 2 x 2 block.
+  ASSERT_TRUE(vokd3d8::BuildPresentBlock(back, {0, 0, 16, 16}, {0, 0, 32, 32}, 40, 40, scratch, b));
+  EXPECT_EQ(At(b, 5, 9), 4u * 256 + 2);
+  // Nothing to show: empty or wholly outside.
+  EXPECT_FALSE(vokd3d8::BuildPresentBlock(back, {0, 0, 32, 32}, {40, 0, 60, 20}, 40, 40, scratch, b));
+  EXPECT_FALSE(vokd3d8::BuildPresentBlock(back, {40, 0, 60, 20}, {0, 0, 20, 20}, 40, 40, scratch, b));
+  EXPECT_FALSE(vokd3d8::BuildPresentBlock(back, {0, 0, 0, 32}, {0, 0, 20, 20}, 40, 40, scratch, b));
+}
+
+using PresentTest = DeviceTest;
+
+TEST_F(PresentTest, SucceedsWhateverTheWindowDoesWithThePixels) {
+  // The window system stand-in has no window here; the device is fine.
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  const RECT src{0, 0, 16, 16}, dst{-5, -5, 100, 60};
+  EXPECT_EQ(device->Present(&src, &dst, nullptr, nullptr), D3D_OK);
+  const RECT huge{0, 0, 0x7FFFFFFF, 10};
+  EXPECT_EQ(device->Present(&huge, &dst, nullptr, nullptr), D3DERR_INVALIDCALL);
+}

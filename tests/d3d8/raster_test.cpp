@@ -1,0 +1,226 @@
+// Rasterisation: pixel centres, the top-left rule on shared edges, culling,
+// shading, perspective-correct colours, clipping, and the same pixels with
+// any number of threads.
+#include <cstdlib>
+
+#include "device_fixture.h"
+
+using RasterTest = DeviceTest;
+
+namespace {
+
+int Covered(const std::vector<uint32_t>& pixels) {
+  int n = 0;
+  for (uint32_t p : pixels) n += p != 0;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(RasterTest, AFiveByFiveQuadCoversTwentyFivePixels) {
+  Begin();
+  DrawScreen(Quad(0, 0, 5, 5, 0xFFFFFFFF));
+  device->EndScene();
+  const auto p = ReadBack();
+  EXPECT_EQ(Covered(p), 25);
+  EXPECT_EQ(Pixel(p, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(p, 4, 4), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(p, 5, 4), 0u);
+  EXPECT_EQ(Pixel(p, 4, 5), 0u);
+}
+
+TEST_F(RasterTest, SharedEdgesDrawEveryPixelExactlyOnce) {
+  // A fan of triangles around a pixel centre, with edges through pixel
+  // centres, tiling the square [0, 16) x [0, 16). Additive blending counts
+  // how often each pixel is drawn.
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const float ring[][2] = {{0, 0},  {5, 0},   {11.5f, 0}, {16, 0}, {16, 7.5f}, {16, 16},
+                           {9, 16}, {3.25f, 16}, {0, 16}, {0, 4}};
+  const int n = sizeof ring / sizeof ring[0];
+  std::vector<ScreenVertex> fan{{8, 8, 0.5f, 1, 0x00000010, 0, 0}};
+  for (int i = 0; i <= n; ++i) fan.push_back({ring[i % n][0], ring[i % n][1], 0.5f, 1, 0x00000010, 0, 0});
+  Begin();
+  DrawScreen(fan, D3DPT_TRIANGLEFAN);
+  // A strip with its zig-zag edges across pixel centres, beside the fan.
+  std::vector<ScreenVertex> strip;
+  for (int i = 0; i < 8; ++i) {
+    strip.push_back({static_cast<float>(17 + 2 * i), 0, 0.5f, 1, 0x00000010, 0, 0});
+    strip.push_back({static_cast<float>(17 + 2 * i) + 0.5f, 16, 0.5f, 1, 0x00000010, 0, 0});
+  }
+  DrawScreen(strip, D3DPT_TRIANGLESTRIP);
+  device->EndScene();
+  const auto p = ReadBack();
+  for (UINT y = 0; y < 16; ++y)
+    for (UINT x = 0; x < 16; ++x) ASSERT_EQ(Pixel(p, x, y), 0x10u) << x << "," << y;
+  for (UINT y = 0; y < 16; ++y)
+    for (UINT x = 17; x < 31; ++x) ASSERT_LE(Pixel(p, x, y), 0x10u) << x << "," << y;  // never twice
+  for (UINT x = 0; x < kWidth; ++x) EXPECT_EQ(Pixel(p, x, 16), 0u);
+}
+
+TEST_F(RasterTest, CullingByWinding) {
+  // The first quad is clockwise on screen, the second its mirror image.
+  auto cw = Quad(0, 0, 8, 8, 0xFF0000FF);
+  auto ccw = Quad(16, 0, 24, 8, 0xFF00FF00);
+  for (size_t i = 0; i < ccw.size(); i += 3) std::swap(ccw[i + 1], ccw[i + 2]);
+  const struct {
+    DWORD mode;
+    bool cwDrawn, ccwDrawn;
+  } cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_CW, false, true}, {D3DCULL_CCW, true, false}};
+  for (const auto& c : cases) {
+    device->SetRenderState(D3DRS_CULLMODE, c.mode);
+    Begin();
+    DrawScreen(cw);
+    DrawScreen(ccw);
+    device->EndScene();
+    const auto p = ReadBack();
+    EXPECT_EQ(Pixel(p, 4, 4), c.cwDrawn ? 0x0000FFu : 0u) << "cull " << c.mode;
+    EXPECT_EQ(Pixel(p, 20, 4), c.ccwDrawn ? 0x00FF00u : 0u) << "cull " << c.mode;
+  }
+}
+
+TEST_F(RasterTest, GouraudInterpolatesAndFlatTakesTheFirstVertex) {
+  // Blue rises from 0 at x = 0 to 255 at x = 32; rhw 1 everywhere.
+  std::vector<ScreenVertex> q = {{0, 0, 0.5f, 1, 0xFF000000, 0, 0},  {32, 0, 0.5f, 1, 0xFF0000FF, 0, 0},
+                                 {0, 8, 0.5f, 1, 0xFF000000, 0, 0},  {0, 8, 0.5f, 1, 0xFF000000, 0, 0},
+                                 {32, 0, 0.5f, 1, 0xFF0000FF, 0, 0}, {32, 8, 0.5f, 1, 0xFF0000FF, 0, 0}};
+  Begin();
+  DrawScreen(q);
+  device->EndScene();
+  auto p = ReadBack();
+  EXPECT_EQ(Pixel(p, 0, 2), 0x000000u);
+  EXPECT_EQ(Pixel(p, 8, 2), 64u);    // 255 * 8 / 32 = 63.75
+  EXPECT_EQ(Pixel(p, 24, 5), 191u);  // 191.25
+
+  device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  Begin();
+  DrawScreen(q);
+  device->EndScene();
+  p = ReadBack();
+  EXPECT_EQ(Pixel(p, 8, 2), 0u);          // first triangle: its first vertex is black
+  EXPECT_EQ(Pixel(p, 30, 7), 0u);         // second triangle starts with a black vertex too
+  q[3].colour = 0xFF00FF00;
+  Begin();
+  DrawScreen(q);
+  device->EndScene();
+  p = ReadBack();
+  EXPECT_EQ(Pixel(p, 30, 7), 0x00FF00u);  // the second triangle's first vertex
+}
+
+TEST_F(RasterTest, ColoursArePerspectiveCorrect) {
+  // w is 1 on the left and 4 on the right: halfway across the screen the
+  // point is a fifth of the way along in space: 255 / 5 = 51.
+  std::vector<ScreenVertex> q = {{0, 0, 0.5f, 1, 0xFF000000, 0, 0},      {32, 0, 0.5f, 0.25f, 0xFF0000FF, 0, 0},
+                                 {0, 8, 0.5f, 1, 0xFF000000, 0, 0},      {0, 8, 0.5f, 1, 0xFF000000, 0, 0},
+                                 {32, 0, 0.5f, 0.25f, 0xFF0000FF, 0, 0}, {32, 8, 0.5f, 0.25f, 0xFF0000FF, 0, 0}};
+  Begin();
+  DrawScreen(q);
+  device->EndScene();
+  const auto p = ReadBack();
+  EXPECT_NEAR(static_cast<int>(Pixel(p, 16, 4)), 51, 1);
+}
+
+TEST_F(RasterTest, ClipsAtTheNearAndFarPlanes) {
+  // Identity transforms: clip space is the vertex itself, w = 1. Depth runs
+  // from -0.4 on the left edge to 1.6 on the right: 0 falls at x = 6.4 and 1
+  // at x = 22.4, so columns 7..22 are left.
+  struct V {
+    float x, y, z;
+    DWORD c;
+  };
+  const V v[] = {{-1, 1, -0.4f, 0xFFFFFFFF}, {1, 1, 1.6f, 0xFFFFFFFF},  {-1, -1, -0.4f, 0xFFFFFFFF},
+                 {-1, -1, -0.4f, 0xFFFFFFFF}, {1, 1, 1.6f, 0xFFFFFFFF}, {1, -1, 1.6f, 0xFFFFFFFF}};
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  Begin();
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(V)), D3D_OK);
+  device->EndScene();
+  const auto p = ReadBack();
+  for (UINT x = 0; x < kWidth; ++x) EXPECT_EQ(Pixel(p, x, 16), (x >= 7 && x <= 22) ? 0xFFFFFFu : 0u) << x;
+}
+
+TEST_F(RasterTest, VerticesBehindTheEyeAreClippedAway) {
+  // A perspective projection (near 1, far 100) and a triangle reaching from in
+  // front of the eye to behind it: only its front part is drawn, on the
+  // correct side.
+  D3DMATRIX proj{};
+  proj._11 = proj._22 = 1.0f;
+  proj._33 = 100.0f / 99.0f;
+  proj._34 = 1.0f;
+  proj._43 = -100.0f / 99.0f;
+  device->SetTransform(D3DTS_PROJECTION, &proj);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  struct V {
+    float x, y, z;
+    DWORD c;
+  };
+  const V v[] = {{-1, -1, 2, 0xFFFFFFFF}, {1, -1, 2, 0xFFFFFFFF}, {0, -1, -5, 0xFFFFFFFF}};
+  device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  Begin();
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(V)), D3D_OK);
+  device->EndScene();
+  const auto p = ReadBack();
+  for (UINT y = 0; y < kHeight / 2; ++y)
+    for (UINT x = 0; x < kWidth; ++x) ASSERT_EQ(Pixel(p, x, y), 0u) << x << "," << y;  // nothing above the horizon
+  EXPECT_EQ(Pixel(p, 16, 28), 0xFFFFFFu);
+}
+
+TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
+  auto render = [](const char* threads) {
+    setenv("VOK_D3D8_THREADS", threads, 1);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = 256;
+    p.BackBufferHeight = 200;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D16;
+    IDirect3DDevice8* device = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetVertexShader(kScreenFvf);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+    device->BeginScene();
+    std::vector<ScreenVertex> v;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    for (int i = 0; i < 3 * 400; ++i)
+      v.push_back({static_cast<float>(next() % 3000) / 10.0f - 20.0f, static_cast<float>(next() % 2400) / 10.0f - 20.0f,
+                   static_cast<float>(next() % 1000) / 1000.0f, 1.0f / (1.0f + static_cast<float>(next() % 4)),
+                   next() | 0x40000000u, 0, 0});
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400, v.data(), sizeof(ScreenVertex));
+    device->EndScene();
+    IDirect3DSurface8 *back = nullptr, *image = nullptr;
+    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->CreateImageSurface(256, 200, D3DFMT_X8R8G8B8, &image);
+    device->CopyRects(back, nullptr, 0, image, nullptr);
+    D3DLOCKED_RECT lr;
+    image->LockRect(&lr, nullptr, 0);
+    std::vector<uint32_t> out(static_cast<const uint32_t*>(lr.pBits),
+                              static_cast<const uint32_t*>(lr.pBits) + 256 * 200);
+    image->UnlockRect();
+    image->Release();
+    back->Release();
+    device->Release();
+    d3d->Release();
+    unsetenv("VOK_D3D8_THREADS");
+    return out;
+  };
+  const auto one = render("1");
+  const auto three = render("3");
+  const auto eight = render("8");
+  EXPECT_TRUE(one == three);
+  EXPECT_TRUE(one == eight);
+}
