@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window (SDL2 on X11) under a virtual display: keys with
-# auto-repeat, a frame resize and the close button reach an ordinary Win32
-# program, and what the device presents shows in the client area pixel for
-# pixel. Every program runs under a 60 s timeout.
+# auto-repeat, the mouse button and its capture, a modal message box that
+# holds the timers, a frame resize and the close button reach an ordinary
+# Win32 program, and what the device presents shows in the client area pixel
+# for pixel. Every program runs under a 60 s timeout.
 set -euo pipefail
 build=build/default
 demo=$build/tools/win32demo/win32demo
@@ -13,7 +14,13 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Display :99 unless another run holds it; then the server picks a free one.
+if [ -e /tmp/.X99-lock ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+else
+  echo 99 >"$work/display"
+  Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+fi
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true
@@ -21,8 +28,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=:99 SDL_VIDEODRIVER=x11
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")" SDL_VIDEODRIVER=x11
+unset XAUTHORITY
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation >/dev/null 2>&1 || { echo "60-win32: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 fail() {
   echo "60-win32: $1"
@@ -48,6 +58,31 @@ wid=$(timeout 10 xdotool search --sync --name '^Win32' | head -1)
 xdotool windowfocus "$wid"
 sleep 0.3
 xdotool key F2 Home
+# F1 shows a message box; it stays up for a second, during which no timer
+# callback may run; Return closes it.
+before=$(xdotool search --class '.*' | sort)
+xdotool key F1
+box=""
+for _ in $(seq 100); do
+  box=$(xdotool search --class '.*' | sort | comm -13 <(echo "$before") - | head -1 || true)
+  [ -n "$box" ] && break
+  sleep 0.05
+done
+[ -n "$box" ] || fail "the message box did not appear"
+sleep 1
+xdotool windowfocus "$box"
+xdotool key Return
+sleep 0.2
+xdotool windowfocus "$wid"
+sleep 0.2
+# The left button captures the mouse: the moves outside the window still
+# come, and so does the release.
+xdotool mousemove --window "$wid" 10 10 mousedown 1
+sleep 0.1
+xdotool mousemove --window "$wid" 500 400
+sleep 0.1
+xdotool mouseup 1
+sleep 0.1
 xdotool keydown Right
 sleep 1
 xdotool keyup Right
@@ -57,11 +92,16 @@ sleep 0.8   # longer than the quiet time that ends a drag run
 rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || fail "the demo exited with $rc"
-expect_in_order "WM_SIZE 0 320x240" "WM_KEYDOWN 113" "WM_KEYUP 113" "WM_KEYDOWN 36" "WM_KEYDOWN 39" \
+expect_in_order "WM_SIZE 0 320x240" "WM_KEYDOWN 113" "WM_KEYUP 113" "WM_KEYDOWN 36" \
+  "WM_LBUTTONDOWN 10,10" "WM_MOUSEMOVE 500,400 captured" "WM_LBUTTONUP 500,400" "WM_KEYDOWN 39" \
   "WM_KEYDOWN 39 repeat" "WM_KEYUP 39" "WM_ENTERSIZEMOVE" "WM_SIZE 0 400x300" "WM_EXITSIZEMOVE" "WM_CLOSE" \
   "WM_DESTROY" "WM_NCDESTROY" "exit 0"
 grep -q "^tick " "$work/out" || fail "no timer tick ran on real time"
-echo "real window: keys, auto-repeat, resize and close: ok"
+expect_in_order "WM_KEYDOWN 112" "message box -> 1"
+if sed -n '/^WM_KEYDOWN 112/,/^message box -> /p' "$work/out" | grep -q -E '^(tick|WM_TIMER) '; then
+  fail "a timer ran while the message box was shown"
+fi
+echo "real window: keys, auto-repeat, mouse capture, message box, resize and close: ok"
 
 # 2. Presented pixels in the client area, before and after a resize.
 timeout 60 "$pattern" --window >"$work/out" 2>"$work/err" &
@@ -69,12 +109,12 @@ pid=$!
 wid=$(timeout 10 xdotool search --sync --name '^pattern$' | head -1)
 [ -n "$wid" ] || fail "the pattern's window did not appear"
 check_pixels() {  # WIDTH HEIGHT
-  local w=$1 h=$2 spec x y want got
+  local w=$1 h=$2 probe x y want got
   for _ in $(seq 100); do grep -q "presented ${w}x${h}" "$work/out" && break; sleep 0.05; done
   sleep 0.1
-  for spec in "1 1 000000" "0 0 ff0000" "$((w - 1)) 0 00ff00" "0 $((h - 1)) 0000ff" "$((w - 1)) $((h - 1)) ffffff" \
+  for probe in "1 1 000000" "0 0 ff0000" "$((w - 1)) 0 00ff00" "0 $((h - 1)) 0000ff" "$((w - 1)) $((h - 1)) ffffff" \
       "$((w / 2 - 1)) $((h / 2 - 1)) ff0000" "$((w / 2)) $((h / 2)) ffffff"; do
-    read -r x y want <<<"$spec"
+    read -r x y want <<<"$probe"
     got=$("$xprobe" pixel "$wid" "$x" "$y")
     [ "$got" = "$want" ] || fail "pixel ($x, $y) of ${w}x${h} is $got, not $want"
   done
@@ -87,3 +127,19 @@ rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || fail "the pattern program exited with $rc"
 echo "real window: presented pixels: ok"
+
+# 3. A script and a tick limit in a window: the SDL window follows the size
+#    change, and the run ends by itself.
+timeout 60 "$demo" --window --ticks 40 --input '5:size=300x200;8:key=F2' >"$work/out" 2>"$work/err" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Win32' | head -1)
+[ -n "$wid" ] || fail "the demo's window did not appear"
+for _ in $(seq 100); do grep -q "WM_KEYDOWN 113" "$work/out" && break; sleep 0.05; done
+geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the scripted demo exited with $rc"
+[ "$geometry" = "300x200" ] || fail "the SDL window is $geometry after size=300x200"
+expect_in_order "WM_SIZE 0 300x200" "WM_KEYDOWN 113" "WM_CLOSE" "exit 0"
+if grep -q WM_ENTERSIZEMOVE "$work/out"; then fail "the echo of a scripted size was taken for a drag"; fi
+echo "real window: script and tick limit: ok"

@@ -27,11 +27,11 @@ std::string Slurp(const std::string& path) {
 }
 
 // Runs the demo with the arguments (already shell-quoted) and no display.
-Result RunDemo(const std::string& args) {
+Result RunDemo(const std::string& args, const std::string& env = "") {
   char templ[] = "/tmp/vok-launcher-XXXXXX";
   EXPECT_NE(mkdtemp(templ), nullptr);
   std::string dir = templ;
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(VOK_WIN32DEMO) + "' " + args + " >" +
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + std::string(VOK_WIN32DEMO) + "' " + args + " >" +
                         dir + "/out 2>" + dir + "/err </dev/null";
   int status = std::system(command.c_str());
   Result r;
@@ -64,6 +64,13 @@ TEST(Launcher, BadOptionsAndScriptsStopWithCode2BeforeTheProgramStarts) {
   }
 }
 
+TEST(Launcher, AskingForAWindowWithoutADisplayStopsWithCode2) {
+  Result r = RunDemo("--window", "SDL_VIDEODRIVER=x11");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--window: cannot open a window"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST(Launcher, HelpDescribesEveryOption) {
   Result r = RunDemo("--help");
   EXPECT_EQ(r.code, 0);
@@ -92,7 +99,7 @@ TEST(Launcher, ScriptedHeadlessRunDeliversWhatAUserWould) {
       "WM_KEYDOWN 112",
       "message box -> 1",
       "WM_LBUTTONDOWN 160,120",
-      "WM_LBUTTONUP",
+      "WM_LBUTTONUP 160,120",
       "WM_SIZE 2 1920x1057",
       "WM_KEYDOWN 27",
       "WM_CLOSE",
@@ -107,6 +114,18 @@ TEST(Launcher, ScriptedHeadlessRunDeliversWhatAUserWould) {
     at = found;
   }
   EXPECT_NE(r.err.find("message box: Win32デモ: こんにちは"), std::string::npos) << r.err;
+}
+
+TEST(Launcher, RealtimeHeadlessRunsGiveTheSameMessages) {
+  Result r = RunDemo("--headless --realtime --ticks 6 --input '2:key=Home'");
+  EXPECT_EQ(r.code, 0);
+  // Six ticks of the two timers, however the clock split them.
+  int callbacks = -1, windowTimers = -1;
+  size_t at = r.out.find("WM_DESTROY after ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "WM_DESTROY after %d ticks and %d", &callbacks, &windowTimers), 2);
+  EXPECT_EQ(callbacks + windowTimers, 6);
+  EXPECT_NE(r.out.find("WM_KEYDOWN 36"), std::string::npos);
 }
 
 TEST(Launcher, FailedClassRegistrationReachesTheProgram) {

@@ -1,5 +1,7 @@
 // The message rules: sent messages at once, posted ones in order, WM_QUIT
 // after them, WM_TIMER only from an empty queue and one per timer.
+#include <thread>
+
 #include "recorder.h"
 
 namespace {
@@ -246,6 +248,53 @@ TEST_F(Queue, VirtualTimeRunsTicksAsFastAsTheWorkAndAlike) {
   EXPECT_EQ(first, second);
   // 30 ms and 45 ms timers: 1000 ticks take 18 000 virtual milliseconds.
   EXPECT_EQ(first.back().second, 18000u);
+}
+
+TEST_F(Queue, OtherThreadsPostIntoTheWindowsQueueInOrder) {
+  VokPlatform_Reset();
+  ASSERT_EQ(Configure({"--headless", "--realtime"}), 0);
+  ASSERT_NE(Register(), 0);
+  HWND w = Create();
+  SetTimer(w, 1, 60000, nullptr);  // something to wait for, far away
+  constexpr int kCount = 200;
+  std::thread poster([w] {
+    for (int i = 0; i < kCount; ++i) PostMessageA(w, WM_USER, static_cast<WPARAM>(i), 0);
+  });
+  std::vector<WPARAM> got;
+  MSG m;
+  while (got.size() < kCount && GetMessageA(&m, nullptr, 0, 0) > 0) {
+    EXPECT_EQ(m.hwnd, w);
+    if (m.message == WM_USER) got.push_back(m.wParam);
+  }
+  poster.join();
+  ASSERT_EQ(got.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(got[i], static_cast<WPARAM>(i));
+}
+
+TEST_F(Queue, GetMessageForOneWindowWaitsPastOtherWindowsMessages) {
+  HWND other = Create();
+  PostMessageA(other, WM_USER, 0, 0);
+  SetTimer(hwnd, 3, 40, nullptr);
+  MSG m;
+  ASSERT_EQ(GetMessageA(&m, hwnd, 0, 0), TRUE);  // not stuck on the other's message
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(GetTickCount(), 40u);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, other);
+}
+
+TEST_F(Queue, HeadlessLoopWithNothingToWaitForEnds) {
+  // No timer, no message: the main window is closed as a user would, then
+  // the loop is told to quit, and after that GetMessageA keeps answering 0.
+  ::testing::internal::CaptureStderr();
+  MSG m;
+  ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_CLOSE));
+  DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("nothing left to wait for"), std::string::npos);
 }
 
 TEST_F(Queue, BadArgumentsAreRefused) {

@@ -135,10 +135,11 @@ TEST_F(Script, ConfigureAcceptsTheDocumentedForms) {
   EXPECT_EQ(Configure({"--help"}), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("--input SCRIPT"), std::string::npos);
   int first = 0;
+  const char* script =
+      "10:key=F2;20:key=0x41;30:size=800x600;35:drag=700x500;40:minimize;45:restore;"
+      "50:maximize;60:close;61:key=esc;62:key=65;";
   const char* argv[] = {"prog", "--headless", "--ticks=3", "--fail", "Direct3DCreate8,CreateDevice:REF",
-                        "--input", "10:key=F2;20:key=0x41;30:size=800x600;35:drag=700x500;40:minimize;45:restore;"
-                                   "50:maximize;60:close;61:key=esc;62:key=65;",
-                        "--", "--not-ours", "x"};
+                        "--input", script, "--", "--not-ours", "x"};
   ASSERT_EQ(VokPlatform_Configure(static_cast<int>(std::size(argv)), argv, &first), 0);
   EXPECT_EQ(first, 8);  // after "--"
   EXPECT_TRUE(VokPlatform_ShouldFail("Direct3DCreate8"));

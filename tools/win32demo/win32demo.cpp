@@ -3,7 +3,8 @@
 // procedure) and writes every message it cares about to standard output,
 // one line each:
 //   Esc closes the window, F1 shows a message box, the left mouse button
-//   captures the mouse until it is released.
+//   captures the mouse until it is released (mouse moves are written while
+//   it is captured).
 #include <windows.h>
 
 #include <cstdarg>
@@ -64,8 +65,13 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Log("WM_LBUTTONDOWN %d,%d", (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
       SetCapture(hwnd);
       return 0;
+    case WM_MOUSEMOVE:
+      // Only while the mouse is captured, to keep the log short.
+      if (GetCapture() == hwnd)
+        Log("WM_MOUSEMOVE %d,%d captured", (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
+      return 0;
     case WM_LBUTTONUP:
-      Log("WM_LBUTTONUP");
+      Log("WM_LBUTTONUP %d,%d", (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
       ReleaseCapture();
       return 0;
     case WM_CLOSE: Log("WM_CLOSE"); return DefWindowProcA(hwnd, msg, wParam, lParam);

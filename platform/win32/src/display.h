@@ -37,8 +37,11 @@ class Display {
   // The earliest time (ms, the platform's clock) at which Pump has work of its
   // own, such as ending a drag run; INT64_MAX when none.
   virtual int64_t NextDeadline() const { return INT64_MAX; }
-  // Blocks until the display has an event or the clock reaches `until`.
+  // Blocks until the display has an event, another thread posted a
+  // message, or the clock reaches `until`.
   virtual void WaitUntil(int64_t until) = 0;
+  // Ends a WaitUntil from another thread.
+  virtual void Wake() {}
 
   // Shows a modal message box (caption and text in UTF-8) and returns the
   // button's identifier.

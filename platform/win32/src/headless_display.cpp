@@ -25,8 +25,11 @@ class HeadlessDisplay final : public Display {
   void WaitUntil(int64_t until) override {
     int64_t now = Now();
     if (until <= now || until == INT64_MAX) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
+    Platform& p = State();
+    std::unique_lock<std::mutex> lock(p.inboxMutex);
+    p.inboxReady.wait_for(lock, std::chrono::milliseconds(until - now), [&p] { return !p.inbox.empty(); });
   }
+  void Wake() override { State().inboxReady.notify_all(); }
   int MessageBox(Window*, const std::string& caption, const std::string& text, UINT type) override {
     std::fprintf(stderr, "message box: %s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);

@@ -68,6 +68,7 @@ void AfterTick() {
 
 bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   Platform& p = State();
+  TakeInbox();
   CurrentDisplay().Pump();
   for (;;) {
     for (auto it = p.queue.begin(); it != p.queue.end(); ++it) {
@@ -136,9 +137,60 @@ void NothingToWaitFor() {
   }
 }
 
+// Waits until a message that passes the filter can be taken; false when,
+// headless, none ever can.
+bool WaitFor(HWND filter, UINT first, UINT last) {
+  Platform& p = State();
+  Display& display = CurrentDisplay();
+  for (;;) {
+    MSG m;
+    if (Peek(&m, filter, first, last, false)) return true;
+    // A timer already due that the filter passes would have been handed
+    // out; wait for one still to come.
+    int64_t now = Now();
+    int64_t timer = INT64_MAX;
+    for (const Timer& t : p.timers)
+      if (t.due > now) timer = std::min(timer, t.due);
+    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : timer, display.NextDeadline());
+    if (next == INT64_MAX && display.Headless()) {
+      // While a message box is up its timers wait; nothing else will come.
+      if (p.modalDepth > 0 && !p.timers.empty()) return false;
+      if (p.idleFallbacks >= 2) return false;
+      NothingToWaitFor();
+      continue;
+    }
+    if (p.virtualTime) {
+      AdvanceVirtualTime(next);
+      continue;
+    }
+    display.WaitUntil(next);
+  }
+}
+
 }  // namespace
 
 void PostItem(QueueItem item) { State().queue.push_back(std::move(item)); }
+
+bool OnOtherThread() {
+  Platform& p = State();
+  return p.uiThreadKnown.load(std::memory_order_acquire) && std::this_thread::get_id() != p.uiThread;
+}
+
+void TakeInbox() {
+  Platform& p = State();
+  std::vector<MSG> arrived;
+  {
+    std::lock_guard<std::mutex> lock(p.inboxMutex);
+    arrived.swap(p.inbox);
+  }
+  for (const MSG& m : arrived) {
+    if (m.hwnd && !FindWindow(m.hwnd)) continue;  // the window went meanwhile
+    QueueItem item;
+    item.msg = m;
+    item.msg.time = static_cast<DWORD>(Now());
+    PostItem(std::move(item));
+  }
+}
 
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !FindWindow(hwnd)) return;
@@ -162,6 +214,17 @@ using namespace vok::win32;
 extern "C" {
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (OnOtherThread()) {
+    // The window table belongs to the user-interface thread: the window is
+    // checked when the message is taken into the queue.
+    Platform& p = State();
+    {
+      std::lock_guard<std::mutex> lock(p.inboxMutex);
+      p.inbox.push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+    }
+    CurrentDisplay().Wake();
+    return TRUE;
+  }
   if (hwnd && !FindWindow(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -191,39 +254,25 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return -1;
   }
-  while (!Peek(msg, hwnd, filterMin, filterMax, true)) WaitMessage();
+  while (!Peek(msg, hwnd, filterMin, filterMax, true)) {
+    if (!WaitFor(hwnd, filterMin, filterMax)) {
+      // Headless, nothing can ever come: the loop ends as if told to quit.
+      *msg = MSG{nullptr, WM_QUIT, 0, 0, static_cast<DWORD>(Now()), {0, 0}};
+      return 0;
+    }
+  }
   return msg->message == WM_QUIT ? 0 : TRUE;
 }
 
 // Returns as soon as anything can be taken from the queue. Headless with
 // virtual time, an empty queue moves the clock to the next timer at once.
-BOOL WINAPI WaitMessage(void) {
-  Platform& p = State();
-  Display& display = CurrentDisplay();
-  for (;;) {
-    MSG m;
-    if (Peek(&m, nullptr, 0, 0, false)) return TRUE;
-    int64_t timer = NextTimerDue();
-    int64_t next = std::min(p.modalDepth > 0 ? INT64_MAX : timer, display.NextDeadline());
-    if (next == INT64_MAX && display.Headless()) {
-      // While a message box is up its timers wait; headless, nothing else
-      // will come.
-      if (timer != INT64_MAX) return FALSE;
-      if (p.idleFallbacks >= 2) return FALSE;
-      NothingToWaitFor();
-      continue;
-    }
-    if (p.virtualTime) {
-      AdvanceVirtualTime(next);
-      continue;
-    }
-    display.WaitUntil(next);
-  }
-}
+BOOL WINAPI WaitMessage(void) { return WaitFor(nullptr, 0, 0) ? TRUE : FALSE; }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
-  static bool shift = false;
+  // Shift is followed through the key messages translated; letters are
+  // lower case without it.
+  bool& shift = State().shiftDown;
   if (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP) {
     if (msg->wParam == VK_SHIFT) shift = false;
     return TRUE;

@@ -168,6 +168,13 @@ class SdlDisplay final : public Display {
     }
   }
 
+  void Wake() override {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  }
+
   int64_t NextDeadline() const override { return dragging_ ? dragDeadline_ : INT64_MAX; }
 
   void WaitUntil(int64_t until) override {

@@ -1,7 +1,5 @@
-// The one instance of the window system's state, its clock and its reset.
+// The one instance of the window system's state, and its reset.
 #include "state.h"
-
-#include <chrono>
 
 #include "display.h"
 #include "frame_recorder.h"
@@ -36,23 +34,6 @@ void ClientImage::Resize(int w, int h) {
   height = h;
 }
 
-static int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int64_t Now() {
-  Platform& p = State();
-  if (p.virtualTime) return p.virtualNow;
-  if (p.realStart == 0) p.realStart = SteadyMs() - 1;
-  return SteadyMs() - p.realStart;
-}
-
-void AdvanceVirtualTime(int64_t to) {
-  Platform& p = State();
-  if (p.virtualTime && to > p.virtualNow) p.virtualNow = to;
-}
-
 Window* FindWindow(HWND hwnd) {
   Platform& p = State();
   auto it = p.windows.find(reinterpret_cast<uintptr_t>(hwnd));
@@ -78,12 +59,18 @@ void ResetState() {
   p.creationOrder.clear();
   p.classes.clear();
   p.queue.clear();
+  {
+    std::lock_guard<std::mutex> lock(p.inboxMutex);
+    p.inbox.clear();
+  }
+  p.uiThreadKnown.store(false);
   p.timers.clear();
   p.quitPending = false;
   p.quitCode = 0;
   p.nextThreadTimerId = 1;
   p.modalDepth = 0;
   p.capture = p.focus = p.active = nullptr;
+  p.shiftDown = false;
   p.virtualTime = true;
   p.virtualNow = 0;
   p.realStart = 0;

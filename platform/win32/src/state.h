@@ -1,6 +1,12 @@
 // The window system's state: classes, windows, the message queue, timers,
 // the clock and the launcher's settings. One user-interface thread uses it,
-// the thread that creates the windows; nothing here is locked.
+// the thread that created the first window; nothing here is locked except
+// the inbox, through which other threads post (PostMessageA).
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #ifndef VOK_WIN32_STATE_H
 #define VOK_WIN32_STATE_H
 
@@ -94,12 +100,19 @@ struct Platform {
   std::vector<uintptr_t> creationOrder;  // top-level windows, oldest first
 
   std::deque<QueueItem> queue;
+  // Messages other threads posted, moved into the queue by the next peek.
+  std::mutex inboxMutex;
+  std::condition_variable inboxReady;
+  std::vector<MSG> inbox;
+  std::thread::id uiThread;
+  std::atomic<bool> uiThreadKnown{false};
   bool quitPending = false;
   int quitCode = 0;
   std::vector<Timer> timers;
   UINT_PTR nextThreadTimerId = 1;
   int modalDepth = 0;  // message boxes shown
 
+  bool shiftDown = false;  // as TranslateMessage saw it
   HWND capture = nullptr;
   HWND focus = nullptr;
   HWND active = nullptr;
@@ -131,6 +144,10 @@ Window* FindWindow(HWND hwnd);
 Window* MainWindow();
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostItem(QueueItem item);
+// True on a thread other than the user-interface thread.
+bool OnOtherThread();
+// Moves what other threads posted into the queue.
+void TakeInbox();
 // User input, queued after the posted messages (see queue.cpp).
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostInputAction(std::function<void()> action);

@@ -156,6 +156,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return nullptr;
   }
   Platform& p = State();
+  if (!p.uiThreadKnown.load(std::memory_order_acquire)) {
+    p.uiThread = std::this_thread::get_id();
+    p.uiThreadKnown.store(true, std::memory_order_release);
+  }
   auto owned = std::make_unique<Window>();
   Window& w = *owned;
   w.id = p.nextWindowId;
