@@ -22,8 +22,9 @@
 //   result  := HRESULT name (D3D_OK, D3DERR_INVALIDCALL, E_NOTIMPL, ...) or
 //              0x%08X for others, a decimal number for methods returning a
 //              count (AddRef, Release, GetLevelCount...), "void" otherwise
-//   out     := what the call returned through pointers: an object name, a
-//              value or a record
+//   out     := what the call returned through pointers: an object name
+//              (the device is "device#N" there, as in CreateDevice's and
+//              GetDevice's lines), a value or a record
 // Values: states, formats, pools, primitive types and other enumerations by
 // their platform names (D3DRS_CULLMODE, D3DCULL_CCW, D3DFMT_A8R8G8B8); an
 // unknown value as a decimal number; booleans TRUE/FALSE; colours and masks

@@ -3,6 +3,7 @@
 #ifndef VOK_D3D8_BAND_WORKERS_H
 #define VOK_D3D8_BAND_WORKERS_H
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,8 +33,8 @@ class BandWorkers {
   std::mutex mutex_;
   std::condition_variable start_, done_;
   const std::function<void(int)>* job_ = nullptr;
-  unsigned generation_ = 0;
-  int pending_ = 0;
+  std::atomic<unsigned> generation_{0};
+  std::atomic<int> pending_{0};
   bool stop_ = false;
 };
 

@@ -47,6 +47,12 @@ inline bool AlphaPasses(int func, int a, int ref) {
   }
 }
 
+// Nearest 1/256 pixel, halves away from zero; |x| < 32768.
+inline int64_t RoundToFixed(float x) {
+  const double s = static_cast<double>(x) * kOne;
+  return static_cast<int64_t>(s >= 0.0 ? s + 0.5 : s - 0.5);
+}
+
 void Attributes(const ScreenVertex& v, float out[kAttrCount]) {
   out[kQ] = v.q;
   out[kZ] = v.z;
@@ -66,8 +72,8 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
     // Positions beyond the guard band never reach here from the clipper;
     // pre-transformed vertices that far out are dropped.
     if (!(std::fabs(v[i]->x) < 32768.0f) || !(std::fabs(v[i]->y) < 32768.0f)) return false;
-    X[i] = std::llrint(static_cast<double>(v[i]->x) * kOne);
-    Y[i] = std::llrint(static_cast<double>(v[i]->y) * kOne);
+    X[i] = RoundToFixed(v[i]->x);
+    Y[i] = RoundToFixed(v[i]->y);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return false;
@@ -107,6 +113,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   const double inv = 1.0 / (x1 * y2 - x2 * y1);
   const double rx = t.xmin - x0, ry = t.ymin - y0;
   for (int k = 0; k < kAttrCount; ++k) {
+    // Attributes no pixel of this draw reads are left flat.
+    if ((!ps.specularAdd && k >= kSR && k <= kSB) || (!ps.needTexture && k >= kU)) {
+      t.a[k] = t.dx[k] = t.dy[k] = 0.0f;
+      continue;
+    }
     const double d1 = static_cast<double>(A[1][k]) - A[0][k], d2 = static_cast<double>(A[2][k]) - A[0][k];
     const double gx = (d1 * y2 - d2 * y1) * inv, gy = (d2 * x1 - d1 * x2) * inv;
     t.dx[k] = static_cast<float>(gx);
