@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneConformance, testing::ValuesIn(AllSceneCas
 
 // Every scene the driver lists has a committed reference, and the list is
 // long enough to matter.
-TEST(SceneReferences, EveryScenehasAReference) {
+TEST(SceneReferences, EverySceneHasAReference) {
   EXPECT_GE(AllScenes().size(), 15u);
   for (const SceneInfo& s : AllScenes()) {
     Image image;
