@@ -106,14 +106,11 @@ std::vector<std::string> MoveOrder(const std::vector<std::string>& log) {
   return order;
 }
 
-// A known fault of our window system (docs/conformance.md): minimizing and
-// restoring send WM_SIZE before WM_MOVE, where the platform sends WM_MOVE
-// first. The viewer does not handle WM_MOVE.
+// Minimizing and restoring send WM_MOVE before WM_SIZE, the first show
+// WM_SIZE first, as on the platform.
 TEST_F(MessageProbe, MoveAndSizeComeInThePlatformsOrder) {
   const std::vector<std::string> want = MoveOrder(reference), got = MoveOrder(ours);
-  if (got != want)
-    GTEST_SKIP() << "known fault: WM_MOVE and WM_SIZE order differs.\nreference:\n" << Join(want) << "ours:\n"
-                 << Join(got);
+  EXPECT_EQ(got, want) << "reference:\n" << Join(want) << "ours:\n" << Join(got);
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ LPARAM PointParam(LONG x, LONG y) {
 }
 
 // Puts the window into a size kind with the given client size (ignored for
-// minimised windows), then sends WM_SIZE and WM_MOVE for what changed, or
-// always when `force` (the first show).
+// minimised windows), then sends WM_MOVE and WM_SIZE for what changed (in
+// the order of the first show, WM_SIZE first, when `force`).
 void Place(HWND hwnd, int kind, int width, int height, bool force, const POINT* moveTo = nullptr) {
   Window* w = FindWindow(hwnd);
   if (!w) return;
@@ -85,8 +85,18 @@ void Place(HWND hwnd, int kind, int width, int height, bool force, const POINT* 
   bool moved = force || origin.x != oldOrigin.x || origin.y != oldOrigin.y;
   int cw = w->clientWidth, ch = w->clientHeight;
   CurrentDisplay().WindowPlacementChanged(*w);
-  if (sized) Send(hwnd, WM_SIZE, static_cast<WPARAM>(kind), SizeParam(cw, ch));
-  if (moved && FindWindow(hwnd)) Send(hwnd, WM_MOVE, 0, PointParam(origin.x, origin.y));
+  // A minimised window reports the iconic position itself, as the platform does.
+  const LPARAM movedTo = kind == SIZE_MINIMIZED ? PointParam(kMinimizedPos, kMinimizedPos)
+                                                : PointParam(origin.x, origin.y);
+  if (force) {
+    // The first show: WM_SIZE, then WM_MOVE.
+    if (sized) Send(hwnd, WM_SIZE, static_cast<WPARAM>(kind), SizeParam(cw, ch));
+    if (moved && FindWindow(hwnd)) Send(hwnd, WM_MOVE, 0, movedTo);
+    return;
+  }
+  // Later changes of placement: WM_MOVE, then WM_SIZE.
+  if (moved) Send(hwnd, WM_MOVE, 0, movedTo);
+  if (sized && FindWindow(hwnd)) Send(hwnd, WM_SIZE, static_cast<WPARAM>(kind), SizeParam(cw, ch));
 }
 
 void Activate(HWND hwnd) {
