@@ -104,6 +104,14 @@ std::string PanelX(double h) {
          " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
 }
 
+// The cube with a red colour on every vertex.
+std::string WithVertexColors(std::string x) {
+  std::string colors = " MeshVertexColors { 8;";
+  for (int i = 0; i < 8; ++i) colors += " " + std::to_string(i) + ";1;0;0;1;" + (i == 7 ? ";;" : ";,");
+  x.insert(x.find(" MeshTextureCoords"), colors + " }\n");
+  return x;
+}
+
 std::string Opaque(const std::string& texture = "") {
   return "Material { 0.8;0.8;0.8;1;; 10; 0;0;0;; 0;0;0;; " +
          (texture.empty() ? std::string() : "TextureFilename { \"" + texture + "\"; } ") + "}";
@@ -257,6 +265,8 @@ TEST_F(VokcheckTool, EachWarningOnACharacterThatLoadsButDoesNotShowAsMeant) {
        Character(kLeftCcw, {"parts\\c.x"}, "move 600 0 0"), {"off-screen"}, "outside the 640x500 window"},
       {"cube too big", {{"parts/c.x", CubeX(200, false, Opaque())}}, Character(kLeftCcw, {"parts\\c.x"}), {"size"},
        "reaches past the edges"},
+      {"vertex colours", {{"parts/c.x", WithVertexColors(CubeX(40, false, Opaque()))}},
+       Character(kLeftCcw, {"parts\\c.x"}), {"vertex-colors"}, "has vertex colours"},
       // Motions.
       {"no walk, an empty motion", {{"parts/c.x", CubeX(40, false, Opaque())}},
        "vok 1\n" + kLeftCcw + "\nextra-flag 0\npart \"parts\\c.x\"\nmotion \"idle\"\nframe\nkey 0\nend\nmotion "

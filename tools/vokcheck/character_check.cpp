@@ -209,6 +209,12 @@ void LoadPart(IDirect3DDevice8* device, unsigned p, const char* path, PartCheck*
     }
   }
 
+  if (part->fileFvf & D3DFVF_DIFFUSE) {
+    problems->push_back({false, "vertex-colors", static_cast<int>(p),
+                         PartName(p, path) + " has vertex colours: the viewer converts every mesh to positions, "
+                                             "normals and texture coordinates, so they are dropped; use materials"});
+  }
+
   if (mesh->GetFVF() != kPartFvf) {
     ID3DXMesh* clone = nullptr;
     mesh->CloneMeshFVF(mesh->GetOptions(), kPartFvf, device, &clone);

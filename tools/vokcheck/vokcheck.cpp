@@ -78,8 +78,9 @@ void PrintText(const vokcheck::CharacterCheck& c) {
       std::printf("  %3zu  %-28s %s\n", p, part.path.c_str(),
                   !part.present ? "MISSING" : part.loaded ? "present" : "BROKEN");
       if (!part.loaded) continue;
-      std::printf("       mesh fvf 0x%03x, %u vertices, %u faces, %zu materials\n", part.fileFvf, part.vertices,
-                  part.faces, part.materials.size());
+      std::printf("       mesh fvf 0x%03x, %u vertices, %u faces, %zu materials%s\n", part.fileFvf, part.vertices,
+                  part.faces, part.materials.size(),
+                  part.fileFvf == 0x112 ? "" : " (the viewer converts it to 0x112 and computes its normals)");
       for (size_t m = 0; m < part.materials.size(); ++m) {
         const vokcheck::MaterialCheck& mat = part.materials[m];
         std::printf("       material %zu: diffuse %g %g %g %g", m, mat.diffuse[0], mat.diffuse[1], mat.diffuse[2],
