@@ -236,6 +236,8 @@ TEST_F(VokcheckTool, EachWarningOnACharacterThatLoadsButDoesNotShowAsMeant) {
        {"winding"}, "wound clockwise on screen, and cull-mode 1 culls clockwise"},
       {"panel in a right-handed view", {{"parts/p.x", PanelX(40)}},
        Character("cull-mode ccw\nright-handed yes", {"parts\\p.x"}), {"winding"}, "inside out or not at all"},
+      {"panel, right-handed keep (left-handed at start-up)", {{"parts/p.x", PanelX(40)}},
+       Character("cull-mode ccw\nright-handed keep", {"parts\\p.x"}), {}, ""},
       {"cube wound counter-clockwise", {{"parts/c.x", CubeX(40, true, Opaque())}},
        Character(kLeftCcw, {"parts\\c.x"}), {"winding"}, "100% of what the camera sees"},
       {"the same cube without culling", {{"parts/c.x", CubeX(40, true, Opaque())}},

@@ -436,7 +436,8 @@ void CheckCamera(const VokObject& object, const std::vector<Geometry>& geometry,
   const int shown = ShownMotion(object);
   if (shown < 0) return;
   const VokMotion& motion = object.motions[shown];
-  const D3DXMATRIX viewProjection = ViewProjection(object.rightHanded != 0);
+  // "keep" keeps the viewer's own handedness: left-handed at start-up.
+  const D3DXMATRIX viewProjection = ViewProjection(object.rightHanded != 0 && object.rightHanded != 0xFF);
   const D3DCULL cull = StartupCull(object.cullMode);
 
   ScreenBox box{ToUtf8(motion.name), 1e300, 1e300, -1e300, -1e300};
