@@ -39,6 +39,8 @@ constexpr int kWindingGrid = 128;
 // Share of what the camera sees of a part that may be culled before it is
 // reported (edges seen exactly side-on make a few cells either way).
 constexpr double kCulledShare = 0.25;
+// Vertices projected at most to find the character's box on screen.
+constexpr size_t kProjectionBudget = size_t(1) << 22;
 
 std::string Str(unsigned v) { return std::to_string(v); }
 
@@ -443,7 +445,14 @@ void CheckCamera(const VokObject& object, const std::vector<Geometry>& geometry,
   ScreenBox box{ToUtf8(motion.name), 1e300, 1e300, -1e300, -1e300};
   bool behind = false;
   std::vector<bool> judged(object.partCount, false);
-  for (unsigned f = 0; f < motion.frameCount; ++f) {
+  // A long motion of large parts is measured on every n-th frame only, so
+  // the check stays quick; the first frame is always among them.
+  size_t work = 0;
+  for (unsigned f = 0; f < motion.frameCount; ++f)
+    for (unsigned k = 0; k < motion.frames[f].keyCount; ++k)
+      work += geometry[static_cast<unsigned>(motion.frames[f].keys[k].part)].positions.size();
+  const unsigned step = static_cast<unsigned>(std::max<size_t>(1, (work + kProjectionBudget - 1) / kProjectionBudget));
+  for (unsigned f = 0; f < motion.frameCount; f += step) {
     for (unsigned k = 0; k < motion.frames[f].keyCount; ++k) {
       const VokKey& key = motion.frames[f].keys[k];
       const auto p = static_cast<unsigned>(key.part);
