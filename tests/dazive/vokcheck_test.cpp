@@ -32,8 +32,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 ToolRun Vokcheck(const std::filesystem::path& folder, const std::string& arguments) {
   const std::filesystem::path errors =
       std::filesystem::temp_directory_path() / ("vokcheck_err_" + std::to_string(::getpid()));
-  const std::string command = "cd \"" + folder.string() + "\" && \"" + VOKCHECK_PATH + "\" " + arguments + " 2>\"" +
-                              errors.string() + "\"";
+  const std::string command =
+      "cd \"" + folder.string() + "\" && \"" + VOKCHECK_PATH + "\" " + arguments + " 2>\"" + errors.string() + "\"";
   ToolRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -100,7 +100,8 @@ std::string CubeX(double h, bool reversed, const std::string& materials) {
 std::string PanelX(double h) {
   const std::string a = std::to_string(h), b = std::to_string(-h);
   return "xof 0303txt 0032\nMesh panel {\n 4;\n " + b + ";" + b + ";0;,\n " + a + ";" + b + ";0;,\n " + b + ";" + a +
-         ";0;,\n " + a + ";" + a + ";0;;\n 1;\n 4;2,3,1,0;;\n"
+         ";0;,\n " + a + ";" + a +
+         ";0;;\n 1;\n 4;2,3,1,0;;\n"
          " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
 }
 
@@ -119,9 +120,9 @@ std::string Opaque(const std::string& texture = "") {
 
 // A 1x1 24-bit BMP.
 std::string TinyBmp() {
-  const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
-                                 0,   0,   1,  0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 0,   0,   0,  0, 0, 0, 0, 0x80, 0xFF, 0};
+  const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0,    0,    0, 1, 0,
+                                 0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0,    0,    0, 0, 0,
+                                 0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0,  0x80, 0xFF, 0};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -203,7 +204,7 @@ TEST_F(VokcheckTool, AMissingOrBrokenPartFileFailsTheCheck) {
     EXPECT_EQ(plain.exitCode, 1) << plain.output;
     EXPECT_NE(plain.output.find("c.vok: does not load"), std::string::npos) << plain.output;
     EXPECT_EQ(Count(plain.output, " present\n"), 1u) << plain.output;
-    EXPECT_NE(plain.output.find(std::string(c.part) + " ") , std::string::npos) << plain.output;
+    EXPECT_NE(plain.output.find(std::string(c.part) + " "), std::string::npos) << plain.output;
     EXPECT_NE(plain.output.find(c.status), std::string::npos) << plain.output;
     EXPECT_NE(plain.output.find("error: part 1 \"" + std::string(c.part) + "\" does not load: "), std::string::npos)
         << plain.output;
@@ -230,50 +231,107 @@ TEST_F(VokcheckTool, EachWarningOnACharacterThatLoadsButDoesNotShowAsMeant) {
       // -z side, so a panel facing -z shows and the same panel turned
       // half round, or seen through a right-handed view, shows its back.
       {"panel facing the camera", {{"parts/p.x", PanelX(40)}}, Character(kLeftCcw, {"parts\\p.x"}), {}, ""},
-      {"panel turned away", {{"parts/p.x", PanelX(40)}}, Character(kLeftCcw, {"parts\\p.x"}, "turn 0 180 0"),
-       {"winding"}, "100% of what the camera sees of it is wound counter-clockwise"},
-      {"panel under cull-mode cw", {{"parts/p.x", PanelX(40)}}, Character("cull-mode cw\nright-handed no", {"parts\\p.x"}),
-       {"winding"}, "wound clockwise on screen, and cull-mode 1 culls clockwise"},
-      {"panel in a right-handed view", {{"parts/p.x", PanelX(40)}},
-       Character("cull-mode ccw\nright-handed yes", {"parts\\p.x"}), {"winding"}, "inside out or not at all"},
-      {"panel, right-handed keep (left-handed at start-up)", {{"parts/p.x", PanelX(40)}},
-       Character("cull-mode ccw\nright-handed keep", {"parts\\p.x"}), {}, ""},
-      {"cube wound counter-clockwise", {{"parts/c.x", CubeX(40, true, Opaque())}},
-       Character(kLeftCcw, {"parts\\c.x"}), {"winding"}, "100% of what the camera sees"},
-      {"the same cube without culling", {{"parts/c.x", CubeX(40, true, Opaque())}},
-       Character("cull-mode none\nright-handed no", {"parts\\c.x"}), {}, ""},
-      {"the same cube, cull-mode keep (none at start-up)", {{"parts/c.x", CubeX(40, true, Opaque())}},
-       Character("cull-mode keep\nright-handed no", {"parts\\c.x"}), {}, ""},
+      {"panel turned away",
+       {{"parts/p.x", PanelX(40)}},
+       Character(kLeftCcw, {"parts\\p.x"}, "turn 0 180 0"),
+       {"winding"},
+       "100% of what the camera sees of it is wound counter-clockwise"},
+      {"panel under cull-mode cw",
+       {{"parts/p.x", PanelX(40)}},
+       Character("cull-mode cw\nright-handed no", {"parts\\p.x"}),
+       {"winding"},
+       "wound clockwise on screen, and cull-mode 1 culls clockwise"},
+      {"panel in a right-handed view",
+       {{"parts/p.x", PanelX(40)}},
+       Character("cull-mode ccw\nright-handed yes", {"parts\\p.x"}),
+       {"winding"},
+       "inside out or not at all"},
+      {"panel, right-handed keep (left-handed at start-up)",
+       {{"parts/p.x", PanelX(40)}},
+       Character("cull-mode ccw\nright-handed keep", {"parts\\p.x"}),
+       {},
+       ""},
+      {"cube wound counter-clockwise",
+       {{"parts/c.x", CubeX(40, true, Opaque())}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {"winding"},
+       "100% of what the camera sees"},
+      {"the same cube without culling",
+       {{"parts/c.x", CubeX(40, true, Opaque())}},
+       Character("cull-mode none\nright-handed no", {"parts\\c.x"}),
+       {},
+       ""},
+      {"the same cube, cull-mode keep (none at start-up)",
+       {{"parts/c.x", CubeX(40, true, Opaque())}},
+       Character("cull-mode keep\nright-handed no", {"parts\\c.x"}),
+       {},
+       ""},
       // Alpha: the keys' diffuse alpha adds to the material's.
-      {"no material list", {{"parts/c.x", CubeX(40, false, "")}}, Character(kLeftCcw, {"parts\\c.x"}), {"invisible"},
+      {"no material list",
+       {{"parts/c.x", CubeX(40, false, "")}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {"invisible"},
        "grey default material of alpha 0"},
-      {"no material list, keys add alpha 1", {{"parts/c.x", CubeX(40, false, "")}},
-       Character(kLeftCcw, {"parts\\c.x"}, "diffuse 0 0 0 1"), {}, ""},
-      {"opaque material, keys take alpha 1 away", {{"parts/c.x", CubeX(40, false, Opaque())}},
-       Character(kLeftCcw, {"parts\\c.x"}, "diffuse 0 0 0 -1"), {"invisible"}, "invisible: diffuse alpha 1"},
+      {"no material list, keys add alpha 1",
+       {{"parts/c.x", CubeX(40, false, "")}},
+       Character(kLeftCcw, {"parts\\c.x"}, "diffuse 0 0 0 1"),
+       {},
+       ""},
+      {"opaque material, keys take alpha 1 away",
+       {{"parts/c.x", CubeX(40, false, Opaque())}},
+       Character(kLeftCcw, {"parts\\c.x"}, "diffuse 0 0 0 -1"),
+       {"invisible"},
+       "invisible: diffuse alpha 1"},
       // Textures: looked up from the part path up to its last backslash.
-      {"texture beside the mesh", {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"parts/t.bmp", bmp}},
-       Character(kLeftCcw, {"parts\\c.x"}), {}, ""},
-      {"texture in the working directory only", {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"t.bmp", bmp}},
-       Character(kLeftCcw, {"parts\\c.x"}), {"texture"}, "texture \"t.bmp\" looked up as \"parts\\t.bmp\": no such file"},
-      {"slash path, texture beside the mesh", {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"parts/t.bmp", bmp}},
-       Character(kLeftCcw, {"parts/c.x"}), {"slash-path", "texture"}, "textures are looked up from the folder up to the last backslash (the working directory)"},
-      {"slash path, texture in the working directory", {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"t.bmp", bmp}},
-       Character(kLeftCcw, {"parts/c.x"}), {"slash-path"}, "has '/'"},
+      {"texture beside the mesh",
+       {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"parts/t.bmp", bmp}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {},
+       ""},
+      {"texture in the working directory only",
+       {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"t.bmp", bmp}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {"texture"},
+       "texture \"t.bmp\" looked up as \"parts\\t.bmp\": no such file"},
+      {"slash path, texture beside the mesh",
+       {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"parts/t.bmp", bmp}},
+       Character(kLeftCcw, {"parts/c.x"}),
+       {"slash-path", "texture"},
+       "textures are looked up from the folder up to the last backslash (the working directory)"},
+      {"slash path, texture in the working directory",
+       {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"t.bmp", bmp}},
+       Character(kLeftCcw, {"parts/c.x"}),
+       {"slash-path"},
+       "has '/'"},
       // Size and place at the viewer's camera.
-      {"tiny cube", {{"parts/c.x", CubeX(1.5, false, Opaque())}}, Character(kLeftCcw, {"parts\\c.x"}), {"size"},
+      {"tiny cube",
+       {{"parts/c.x", CubeX(1.5, false, Opaque())}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {"size"},
        "px wide in the 640x500 window: at the camera's distance of 380 a height of about 314 model units fills"},
-      {"cube off to the side", {{"parts/c.x", CubeX(40, false, Opaque())}},
-       Character(kLeftCcw, {"parts\\c.x"}, "move 600 0 0"), {"off-screen"}, "outside the 640x500 window"},
-      {"cube too big", {{"parts/c.x", CubeX(200, false, Opaque())}}, Character(kLeftCcw, {"parts\\c.x"}), {"size"},
+      {"cube off to the side",
+       {{"parts/c.x", CubeX(40, false, Opaque())}},
+       Character(kLeftCcw, {"parts\\c.x"}, "move 600 0 0"),
+       {"off-screen"},
+       "outside the 640x500 window"},
+      {"cube too big",
+       {{"parts/c.x", CubeX(200, false, Opaque())}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {"size"},
        "reaches past the edges"},
-      {"vertex colours", {{"parts/c.x", WithVertexColors(CubeX(40, false, Opaque()))}},
-       Character(kLeftCcw, {"parts\\c.x"}), {"vertex-colors"}, "has vertex colours"},
+      {"vertex colours",
+       {{"parts/c.x", WithVertexColors(CubeX(40, false, Opaque()))}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {"vertex-colors"},
+       "has vertex colours"},
       // Motions.
-      {"no walk, an empty motion", {{"parts/c.x", CubeX(40, false, Opaque())}},
-       "vok 1\n" + kLeftCcw + "\nextra-flag 0\npart \"parts\\c.x\"\nmotion \"idle\"\nframe\nkey 0\nend\nmotion "
-                              "\"none\"\nend\n",
-       {"motion-empty", "no-walk"}, "motion 1 \"none\" has no frames"},
+      {"no walk, an empty motion",
+       {{"parts/c.x", CubeX(40, false, Opaque())}},
+       "vok 1\n" + kLeftCcw +
+           "\nextra-flag 0\npart \"parts\\c.x\"\nmotion \"idle\"\nframe\nkey 0\nend\nmotion "
+           "\"none\"\nend\n",
+       {"motion-empty", "no-walk"},
+       "motion 1 \"none\" has no frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,8 +361,9 @@ TEST_F(VokcheckTool, TheSizeOnScreenFollowsTheCamerasScale) {
     Write("c.vok", Character(kLeftCcw, {"parts\\c.x"}));
     const ToolRun run = Vokcheck(dir_, "--json c.vok");
     const double side = 2 * half;
-    const double expected = pixelsPerUnit * side * (std::cos(25 * 3.14159265358979 / 180) +
-                                                    std::sqrt(2.0) * std::sin(25 * 3.14159265358979 / 180));
+    const double expected =
+        pixelsPerUnit * side *
+        (std::cos(25 * 3.14159265358979 / 180) + std::sqrt(2.0) * std::sin(25 * 3.14159265358979 / 180));
     EXPECT_NEAR(NumberAfter(run.output, "\"pixelsTall\": "), expected, 0.1 * expected) << run.output;
   }
 }

@@ -49,8 +49,8 @@ TEST(ExampleCharacter, PlaysInTheViewerWhereVokcheckSaysAndShowsItsTexture) {
   const fs::path frames = fs::temp_directory_path() / ("example_robot_" + std::to_string(::getpid()));
   fs::remove_all(frames);
   // 16 ticks: every frame of the walk once, and the first again.
-  const std::string command = "timeout 300 '" + std::string(VOKVIEWER_PATH) + "' --headless --dir '" +
-                              kRobot.string() + "' --ticks 16 --capture '" + frames.string() + "' >/dev/null 2>&1";
+  const std::string command = "timeout 300 '" + std::string(VOKVIEWER_PATH) + "' --headless --dir '" + kRobot.string() +
+                              "' --ticks 16 --capture '" + frames.string() + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 

@@ -142,11 +142,12 @@ void LoadPart(IDirect3DDevice8* device, unsigned p, const char* path, PartCheck*
   DWORD count = 0;
   const HRESULT hr = D3DXLoadMeshFromX(name, D3DXMESH_MANAGED, device, nullptr, &materialBuffer, &count, &mesh);
   if (FAILED(hr)) {
-    part->reason = part->present ? std::string(vok::d3dx::DescribeStatus(hr)) + " (" + Hex(static_cast<unsigned>(hr), 8) + ")"
-                                 : "no such file";
-    problems->push_back({true, part->present ? "mesh" : "part-missing", static_cast<int>(p),
-                         PartName(p, path) + " does not load: " + part->reason +
-                             "; the viewer refuses the whole character"});
+    part->reason = part->present
+                       ? std::string(vok::d3dx::DescribeStatus(hr)) + " (" + Hex(static_cast<unsigned>(hr), 8) + ")"
+                       : "no such file";
+    problems->push_back(
+        {true, part->present ? "mesh" : "part-missing", static_cast<int>(p),
+         PartName(p, path) + " does not load: " + part->reason + "; the viewer refuses the whole character"});
     return;
   }
   part->loaded = true;
@@ -155,8 +156,7 @@ void LoadPart(IDirect3DDevice8* device, unsigned p, const char* path, PartCheck*
   part->faces = mesh->GetNumFaces();
 
   const std::string prefix = BackslashPrefix(path);
-  const auto* loaded =
-      materialBuffer ? static_cast<const D3DXMATERIAL*>(materialBuffer->GetBufferPointer()) : nullptr;
+  const auto* loaded = materialBuffer ? static_cast<const D3DXMATERIAL*>(materialBuffer->GetBufferPointer()) : nullptr;
   for (DWORD i = 0; i < count; ++i) {
     MaterialCheck material;
     if (loaded) {
@@ -171,9 +171,8 @@ void LoadPart(IDirect3DDevice8* device, unsigned p, const char* path, PartCheck*
       std::string where;
       texture.found = joined.size() < kPathBufferSize && vok::d3dx::ResolveWindowsPath(joined.c_str(), &where);
       IDirect3DTexture8* made = nullptr;
-      const HRESULT th = joined.size() < kPathBufferSize
-                             ? D3DXCreateTextureFromFileA(device, joined.c_str(), &made)
-                             : E_FAIL;
+      const HRESULT th =
+          joined.size() < kPathBufferSize ? D3DXCreateTextureFromFileA(device, joined.c_str(), &made) : E_FAIL;
       if (SUCCEEDED(th) && made) {
         texture.loaded = true;
         D3DSURFACE_DESC desc;
@@ -313,8 +312,10 @@ double CulledShare(const Geometry& g, const D3DXMATRIX& worldViewProjection, D3D
     const bool removed = (cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0);
     const double x0 = std::min({v[0]->x, v[1]->x, v[2]->x}), x1 = std::max({v[0]->x, v[1]->x, v[2]->x});
     const double y0 = std::min({v[0]->y, v[1]->y, v[2]->y}), y1 = std::max({v[0]->y, v[1]->y, v[2]->y});
-    const int c0 = std::max(0, static_cast<int>((x0 - left) / cell)), c1 = std::min(columns - 1, static_cast<int>((x1 - left) / cell));
-    const int r0 = std::max(0, static_cast<int>((y0 - top) / cell)), r1 = std::min(rows - 1, static_cast<int>((y1 - top) / cell));
+    const int c0 = std::max(0, static_cast<int>((x0 - left) / cell)),
+              c1 = std::min(columns - 1, static_cast<int>((x1 - left) / cell));
+    const int r0 = std::max(0, static_cast<int>((y0 - top) / cell)),
+              r1 = std::min(rows - 1, static_cast<int>((y1 - top) / cell));
     for (int r = r0; r <= r1; ++r) {
       for (int c = c0; c <= c1; ++c) {
         const double px = left + (c + 0.5) * cell, py = top + (r + 0.5) * cell;
@@ -383,16 +384,17 @@ void CheckMotions(const VokObject& object, CharacterCheck* check, std::vector<bo
     }
     for (unsigned n = 0; n < m; ++n) {
       if (std::strcmp(object.motions[n].name, motion.name) == 0) {
-        problems.push_back({false, "motion-name", -1,
-                            "motion " + Str(m) + " has the name of motion " + Str(n) +
-                                " and can never be selected by name"});
+        problems.push_back(
+            {false, "motion-name", -1,
+             "motion " + Str(m) + " has the name of motion " + Str(n) + " and can never be selected by name"});
         break;
       }
     }
   }
   for (unsigned p = 0; p < object.partCount; ++p) {
     if (!(*posed)[p])
-      problems.push_back({false, "unposed", static_cast<int>(p), "part " + Str(p) + " is posed by no key and never drawn"});
+      problems.push_back(
+          {false, "unposed", static_cast<int>(p), "part " + Str(p) + " is posed by no key and never drawn"});
   }
   if (!hasWalk)
     problems.push_back({false, "no-walk", -1, "no motion is named \"歩く\": the viewer shows nothing at start-up"});
@@ -473,20 +475,20 @@ void CheckCamera(const VokObject& object, const std::vector<Geometry>& geometry,
       const double share = CulledShare(geometry[p], all, cull);
       if (share >= kCulledShare) {
         const D3DCULL other = cull == D3DCULL_CW ? D3DCULL_CCW : D3DCULL_CW;
-        check->problems.push_back(
-            {false, "winding", static_cast<int>(p),
-             "part " + Str(p) + " " + Quoted(check->parts[p].path) + ": " + Str(static_cast<unsigned>(share * 100 + 0.5)) +
-                 "% of what the camera sees of it is wound " + CullWords(cull) +
-                 " on screen, and cull-mode " + Str(object.cullMode) + " culls " + CullWords(cull) +
-                 " faces: it shows inside out or not at all; wind its faces " + CullWords(other) +
-                 " as seen from outside, or change cull-mode"});
+        check->problems.push_back({false, "winding", static_cast<int>(p),
+                                   "part " + Str(p) + " " + Quoted(check->parts[p].path) + ": " +
+                                       Str(static_cast<unsigned>(share * 100 + 0.5)) +
+                                       "% of what the camera sees of it is wound " + CullWords(cull) +
+                                       " on screen, and cull-mode " + Str(object.cullMode) + " culls " +
+                                       CullWords(cull) + " faces: it shows inside out or not at all; wind its faces " +
+                                       CullWords(other) + " as seen from outside, or change cull-mode"});
       }
     }
   }
   if (box.left > box.right) {
     if (behind || motion.frameCount > 0)
-      check->problems.push_back({false, "off-screen", -1,
-                                 "motion " + Quoted(box.motion) + " puts nothing in front of the camera"});
+      check->problems.push_back(
+          {false, "off-screen", -1, "motion " + Quoted(box.motion) + " puts nothing in front of the camera"});
     return;
   }
   check->screen = box;
@@ -498,7 +500,8 @@ void CheckCamera(const VokObject& object, const std::vector<Geometry>& geometry,
     check->problems.push_back({false, "off-screen", -1, "the character is outside the " + window + " (" + size + ")"});
   } else if (box.left < 0 || box.top < 0 || box.right > kWindowWidth || box.bottom > kWindowHeight || behind) {
     check->problems.push_back(
-        {false, "size", -1, "the character reaches past the edges of the " + window + " (" + size + "): it is cut off"});
+        {false, "size", -1,
+         "the character reaches past the edges of the " + window + " (" + size + "): it is cut off"});
   } else if (tall < kSmallPixels) {
     const double fills = 2.0 * kCameraDistance * std::tan(kFieldOfView / 2.0);
     check->problems.push_back({false, "size", -1,

@@ -76,7 +76,9 @@ void PrintText(const vokcheck::CharacterCheck& c) {
     for (size_t p = 0; p < c.parts.size(); ++p) {
       const vokcheck::PartCheck& part = c.parts[p];
       std::printf("  %3zu  %-28s %s\n", p, part.path.c_str(),
-                  !part.present ? "MISSING" : part.loaded ? "present" : "BROKEN");
+                  !part.present ? "MISSING"
+                  : part.loaded ? "present"
+                                : "BROKEN");
       if (!part.loaded) continue;
       std::printf("       mesh fvf 0x%03x, %u vertices, %u faces, %zu materials%s\n", part.fileFvf, part.vertices,
                   part.faces, part.materials.size(),
@@ -103,10 +105,11 @@ void PrintText(const vokcheck::CharacterCheck& c) {
     }
     if (c.screen) {
       const vokcheck::ScreenBox& b = *c.screen;
-      std::printf("on screen: \"%s\" from (%.0f, %.0f) to (%.0f, %.0f), about %.0f px tall and %.0f px wide in the "
-                  "%dx%d window\n",
-                  b.motion.c_str(), b.left, b.top, b.right, b.bottom, b.bottom - b.top, b.right - b.left,
-                  vokcheck::kWindowWidth, vokcheck::kWindowHeight);
+      std::printf(
+          "on screen: \"%s\" from (%.0f, %.0f) to (%.0f, %.0f), about %.0f px tall and %.0f px wide in the "
+          "%dx%d window\n",
+          b.motion.c_str(), b.left, b.top, b.right, b.bottom, b.bottom - b.top, b.right - b.left,
+          vokcheck::kWindowWidth, vokcheck::kWindowHeight);
     }
   }
   std::printf("problems: %zu\n", c.problems.size());
@@ -157,17 +160,17 @@ void PrintJson(const vokcheck::CharacterCheck& c, int exitCode) {
     std::printf("]");
     if (c.screen) {
       const vokcheck::ScreenBox& b = *c.screen;
-      std::printf(", \"screen\": {\"window\": [%d, %d], \"motion\": %s, \"box\": [%.1f, %.1f, %.1f, %.1f], "
-                  "\"pixelsTall\": %.1f, \"pixelsWide\": %.1f}",
-                  vokcheck::kWindowWidth, vokcheck::kWindowHeight, Json(b.motion).c_str(), b.left, b.top, b.right,
-                  b.bottom, b.bottom - b.top, b.right - b.left);
+      std::printf(
+          ", \"screen\": {\"window\": [%d, %d], \"motion\": %s, \"box\": [%.1f, %.1f, %.1f, %.1f], "
+          "\"pixelsTall\": %.1f, \"pixelsWide\": %.1f}",
+          vokcheck::kWindowWidth, vokcheck::kWindowHeight, Json(b.motion).c_str(), b.left, b.top, b.right, b.bottom,
+          b.bottom - b.top, b.right - b.left);
     }
   }
   std::printf(", \"problems\": [");
   for (size_t i = 0; i < c.problems.size(); ++i) {
     const vokcheck::Problem& p = c.problems[i];
-    std::printf("%s{\"level\": \"%s\", \"kind\": \"%s\"", i ? ", " : "", p.error ? "error" : "warning",
-                p.kind.c_str());
+    std::printf("%s{\"level\": \"%s\", \"kind\": \"%s\"", i ? ", " : "", p.error ? "error" : "warning", p.kind.c_str());
     if (p.part >= 0) std::printf(", \"part\": %d", p.part);
     std::printf(", \"message\": %s}", Json(p.message).c_str());
   }
