@@ -183,13 +183,15 @@ void LoadPart(IDirect3DDevice8* device, unsigned p, const char* path, PartCheck*
         std::string message = PartName(p, path) + " material " + Str(i) + ": texture " + Quoted(texture.name) +
                               " looked up as " + Quoted(texture.lookedUp) + ": " + texture.reason +
                               "; the part shows without it";
-        // Where an author most likely put it: beside the mesh file.
-        std::string meshFolder = resolved.substr(0, resolved.find_last_of('/') + 1);
-        std::string beside;
-        std::string utf8Name;
-        if (!texture.found && !resolved.empty() && vok::d3dx::Cp932ToUtf8(loaded[i].pTextureFilename, &utf8Name) &&
-            vok::d3dx::ResolveWindowsPath((meshFolder + utf8Name).c_str(), &beside) && meshFolder != "") {
-          message += " (there is " + beside + " beside the mesh: the folder is taken only up to the last '\\')";
+        // Where an author most likely put it: beside the mesh file, in the
+        // folder of the part path taken up to its last backslash or '/'.
+        const char* lastSeparator = std::strrchr(path, '/');
+        if (!lastSeparator || std::strrchr(path, '\\') > lastSeparator) lastSeparator = std::strrchr(path, '\\');
+        const std::string beside =
+            (lastSeparator ? std::string(path, lastSeparator + 1) : std::string()) + loaded[i].pTextureFilename;
+        if (!texture.found && beside != joined && vok::d3dx::ResolveWindowsPath(beside.c_str(), &where)) {
+          message += " (there is " + Quoted(ToUtf8(beside.c_str())) +
+                     " beside the mesh: the folder is taken only up to the last '\\')";
         }
         problems->push_back({false, "texture", static_cast<int>(p), message});
       }
