@@ -118,6 +118,14 @@ std::string Opaque(const std::string& texture = "") {
          (texture.empty() ? std::string() : "TextureFilename { \"" + texture + "\"; } ") + "}";
 }
 
+// The cube with its front side opaque and the other five of alpha 0.
+std::string FrontOnlyCube() {
+  std::string x = CubeX(40, false, Opaque() + " Material { 0.8;0.8;0.8;0;; 10; 0;0;0;; 0;0;0;; }");
+  const std::string one = "{ 1; 6; 0,0,0,0,0,0;;";
+  x.replace(x.find(one), one.size(), "{ 2; 6; 0,1,1,1,1,1;;");
+  return x;
+}
+
 // A 1x1 24-bit BMP.
 std::string TinyBmp() {
   const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0,    0,    0, 1, 0,
@@ -282,6 +290,11 @@ TEST_F(VokcheckTool, EachWarningOnACharacterThatLoadsButDoesNotShowAsMeant) {
        Character(kLeftCcw, {"parts\\c.x"}, "diffuse 0 0 0 -1"),
        {"invisible"},
        "invisible: diffuse alpha 1"},
+      {"one of two materials at alpha 0",
+       {{"parts/c.x", FrontOnlyCube()}},
+       Character(kLeftCcw, {"parts\\c.x"}),
+       {"invisible"},
+       "1 of its 2 materials are invisible: diffuse alpha 0"},
       // Textures: looked up from the part path up to its last backslash.
       {"texture beside the mesh",
        {{"parts/c.x", CubeX(40, false, Opaque("t.bmp"))}, {"parts/t.bmp", bmp}},

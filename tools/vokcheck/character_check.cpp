@@ -417,9 +417,11 @@ void CheckAlpha(const VokObject& object, CharacterCheck* check) {
         }
     if (mostOffset == -1e300) continue;  // never drawn: reported already
     unsigned invisible = 0;
+    const MaterialCheck* first = nullptr;
     bool defaultLike = false;
     for (const MaterialCheck& m : part.materials) {
-      if (m.diffuse[3] + mostOffset <= 0.0) ++invisible;
+      if (m.diffuse[3] + mostOffset > 0.0) continue;
+      if (++invisible == 1) first = &m;
       if (m.diffuse[0] == 0.5f && m.diffuse[1] == 0.5f && m.diffuse[2] == 0.5f && m.diffuse[3] == 0.0f && !m.texture)
         defaultLike = true;
     }
@@ -429,7 +431,7 @@ void CheckAlpha(const VokObject& object, CharacterCheck* check) {
                    ? std::string("invisible: ")
                    : Str(invisible) + " of its " + Str(static_cast<unsigned>(part.materials.size())) +
                          " materials are invisible: ";
-    message += "diffuse alpha " + Number(part.materials[0].diffuse[3]) + " plus the keys' diffuse alpha (at most " +
+    message += "diffuse alpha " + Number(first->diffuse[3]) + " plus the keys' diffuse alpha (at most " +
                Number(mostOffset) + ") is not above 0, and the viewer blends by alpha";
     if (defaultLike) message += " (a mesh without a material list gets a grey default material of alpha 0)";
     check->problems.push_back({false, "invisible", static_cast<int>(p), message});
