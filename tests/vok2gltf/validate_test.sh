@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# validate_test.sh BUILD SOURCE: the Khronos validator finds no error and no
+# warning in the exports of the sample character (.glb and .gltf, all
+# motions, and a still pose) and of every character under assets/examples/*/.
+set -euo pipefail
+build=$1 source=$2
+here=$build/tests/vok2gltf
+tool=$build/tools/vok2gltf/vok2gltf
+modules=$here/npm/node_modules
+[ -f "$modules/gltf-validator/package.json" ] || { echo "validate_test: the validator is not installed ($modules)"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+files=()
+"$tool" "$source/assets/VokSmpl.vok" "$work/sample.glb"
+"$tool" "$source/assets/VokSmpl.vok" "$work/sample.gltf"
+"$tool" --pose "歩く:24" "$source/assets/VokSmpl.vok" "$work/sample-pose.glb"
+files+=("$work/sample.glb" "$work/sample.gltf" "$work/sample-pose.glb")
+shopt -s nullglob
+for character in "$source"/assets/examples/*/*.vok; do
+  name=$(basename "$(dirname "$character")")-$(basename "$character" .vok)
+  "$tool" "$character" "$work/$name.glb"
+  files+=("$work/$name.glb")
+done
+NODE_PATH=$modules node "$source/tests/vok2gltf/validate.js" "${files[@]}"
