@@ -5,6 +5,7 @@
 # frame and f3d's picture of the export of that pose (--pose) are compared;
 # their silhouettes must agree to an intersection over union of 0.97. On a
 # failure both pictures and their difference stay in BUILD/tests/vok2gltf/render.
+# f3d also lists the motions of an export without colour keys.
 set -euo pipefail
 build=$1 source=$2
 here=$build/tests/vok2gltf
@@ -48,4 +49,14 @@ for frame in "${frames[@]}"; do
     status=1
   fi
 done
+# Without colour keys the motions are readable by f3d too (its glTF reader
+# refuses a whole animation that has a KHR_animation_pointer channel).
+"$build/tools/vok2gltf/vok2gltf" --no-color-keys "$source/assets/VokSmpl.vok" "$work/motions.glb"
+timeout 120 f3d --dry-run --verbose "$work/motions.glb" --animation-index 1 --output "$work/motions.png" \
+  --resolution 64,50 >"$work/f3d.log" 2>&1 || true
+if ! grep -q "1: $walk" "$work/f3d.log"; then
+  echo "render_test: f3d does not list the walk among the export's animations:"
+  cat "$work/f3d.log"
+  status=1
+fi
 exit $status

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # validate_test.sh BUILD SOURCE: the Khronos validator finds no error and no
 # warning in the exports of the sample character (.glb and .gltf, all
-# motions, and a still pose) and of every character under assets/examples/*/.
+# motions, a still pose, the walk without colour keys) and of every
+# character under assets/examples/*/.
 set -euo pipefail
 build=$1 source=$2
 here=$build/tests/vok2gltf
@@ -15,7 +16,8 @@ files=()
 "$tool" "$source/assets/VokSmpl.vok" "$work/sample.glb"
 "$tool" "$source/assets/VokSmpl.vok" "$work/sample.gltf"
 "$tool" --pose "歩く:24" "$source/assets/VokSmpl.vok" "$work/sample-pose.glb"
-files+=("$work/sample.glb" "$work/sample.gltf" "$work/sample-pose.glb")
+"$tool" --no-color-keys --motion "歩く" "$source/assets/VokSmpl.vok" "$work/sample-walk.glb"
+files+=("$work/sample.glb" "$work/sample.gltf" "$work/sample-pose.glb" "$work/sample-walk.glb")
 shopt -s nullglob
 for character in "$source"/assets/examples/*/*.vok; do
   name=$(basename "$(dirname "$character")")-$(basename "$character" .vok)

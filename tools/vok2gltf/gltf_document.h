@@ -47,6 +47,7 @@ struct ExportOptions {
   bool still = false;       // write one frame as the still pose, no animations
   int stillMotion = 0;
   int stillFrame = 0;
+  bool colorKeys = true;    // animate material colours (KHR_animation_pointer)
   std::string generator;
 };
 

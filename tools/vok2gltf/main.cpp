@@ -19,6 +19,10 @@ const char kHelp[] =
     "  --motion NAME        export only this motion (a name, or its number)\n"
     "  --pose NAME:FRAME    write frame FRAME (from 0) of motion NAME as the still\n"
     "                       pose, without animations\n"
+    "  --no-color-keys      leave colour keys out of the animations (readers that\n"
+    "                       refuse KHR_animation_pointer channels, such as f3d 1.3,\n"
+    "                       then play the motions); materials keep the colours\n"
+    "                       of the still pose (the walk's first frame)\n"
     "  --json               print a summary of what was written as JSON\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
@@ -76,7 +80,7 @@ vok2gltf::Json Summary(const vok2gltf::Character& character, const vok2gltf::Doc
 int main(int argc, char** argv) {
   std::string motionName, poseName, input, output;
   int poseFrame = -1;
-  bool json = false, hasMotion = false;
+  bool json = false, hasMotion = false, colorKeys = true;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -88,6 +92,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--json") {
       json = true;
+    } else if (arg == "--no-color-keys") {
+      colorKeys = false;
     } else if (arg == "--motion" || arg == "--pose") {
       if (i + 1 >= argc) return UsageError(arg + " needs a value");
       const std::string value = argv[++i];
@@ -131,6 +137,7 @@ int main(int argc, char** argv) {
   }
   vok2gltf::ExportOptions options;
   options.generator = std::string("vok2gltf ") + VOK_VERSION;
+  options.colorKeys = colorKeys;
   if (hasMotion) {
     options.motion = FindMotion(character, motionName);
     if (options.motion < 0) {

@@ -120,7 +120,7 @@ bool BuildDocument(const Character& character, const ExportOptions& options, Doc
     auto look = [&](const Key* key) {
       for (size_t i = 0; i < mats.size(); ++i)
         if (BaseColor(mats[i], key)[3] < 1.0f) alphaSeen[n][i] = true;
-      if (key && ColorsChange(*key)) node.colorsAnimated = !plan.motions.empty();
+      if (key && ColorsChange(*key)) node.colorsAnimated = options.colorKeys && !plan.motions.empty();
     };
     look(KeyFor(pose, node));
     for (int m : plan.motions)
