@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # render_test.sh BUILD SOURCE: the export drawn by an independent renderer
 # (f3d, under a private virtual display) has the viewer's silhouette. For
-# frame 0 and a frame in the middle of the walk, the viewer's own headless
+# frame 0 and a frame in the middle of the sample's walk (and two frames of
+# the right-handed test character's), the viewer's own headless
 # frame and f3d's picture of the export of that pose (--pose) are compared;
 # their silhouettes must agree to an intersection over union of 0.97. On a
 # failure both pictures and their difference stay in BUILD/tests/vok2gltf/render.
@@ -11,7 +12,6 @@ build=$1 source=$2
 here=$build/tests/vok2gltf
 out=$here/render
 walk="歩く"
-frames=(0 24)
 width=640 height=500   # the viewer's client area (a 640 x 480 request plus a menu bar's height)
 for tool in Xvfb f3d; do
   command -v "$tool" >/dev/null || { echo "render_test: $tool is missing (tools/deps/gltf.txt)"; exit 1; }
@@ -32,23 +32,38 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")"
 unset XAUTHORITY
 
-# The viewer plays the walk from frame 0, one frame a tick.
-last=${frames[-1]}
-timeout 120 "$build/app/vokviewer" --headless --dir "$source/assets" --ticks "$last" --capture "$work/viewer" >/dev/null
-read -r -a camera <<<"$("$here/f3d_camera" "$width" "$height")"
+# compare NAME DIR HANDEDNESS FRAMES...: the viewer plays the walk of
+# DIR/VokSmpl.vok from frame 0, one frame a tick; each frame's export is
+# drawn by f3d with the viewer's camera and compared.
 status=0
-for frame in "${frames[@]}"; do
-  name=$(printf 'frame-%05d' "$frame")
-  "$build/tools/vok2gltf/vok2gltf" --pose "$walk:$frame" "$source/assets/VokSmpl.vok" "$work/$name.glb"
-  timeout 120 f3d --dry-run --quiet "$work/$name.glb" --output "$work/$name-f3d.png" --resolution "$width,$height" \
-    --bg-color 0,0,0 "${camera[@]}"
-  if ! "$here/silhouette_compare" "$work/viewer/$name.png" "$work/$name-f3d.png" 0.97 "$out/$name-difference.png"; then
-    cp "$work/viewer/$name.png" "$out/$name-viewer.png"
-    cp "$work/$name-f3d.png" "$out/$name-f3d.png"
-    echo "render_test: walk frame $frame differs; pictures in $out"
-    status=1
-  fi
-done
+compare() {
+  local name=$1 dir=$2 handedness=$3
+  shift 3
+  local frames=("$@") last=${!#} frame picture camera
+  timeout 120 "$build/app/vokviewer" --headless --dir "$dir" --ticks "$last" --capture "$work/$name" >/dev/null
+  # shellcheck disable=SC2086
+  read -r -a camera <<<"$("$here/f3d_camera" "$width" "$height" $handedness)"
+  for frame in "${frames[@]}"; do
+    picture=$name-$(printf 'frame-%05d' "$frame")
+    "$build/tools/vok2gltf/vok2gltf" --pose "$walk:$frame" "$dir/VokSmpl.vok" "$work/$picture.glb"
+    timeout 120 f3d --dry-run --quiet "$work/$picture.glb" --output "$work/$picture-f3d.png" \
+      --resolution "$width,$height" --bg-color 0,0,0 "${camera[@]}"
+    if ! "$here/silhouette_compare" "$work/$name/$(printf 'frame-%05d' "$frame").png" "$work/$picture-f3d.png" 0.97 \
+        "$out/$picture-difference.png"; then
+      cp "$work/$name/$(printf 'frame-%05d' "$frame").png" "$out/$picture-viewer.png"
+      cp "$work/$picture-f3d.png" "$out/$picture-f3d.png"
+      echo "render_test: $name, walk frame $frame differs; pictures in $out"
+      status=1
+    fi
+  done
+}
+compare sample "$source/assets" "" 0 24
+# The right-handed test character, whose faces show counter-clockwise.
+mkdir -p "$work/handed-dir"
+cp -r "$here/handed/parts" "$work/handed-dir/"
+cp "$here/handed/handed.vok" "$work/handed-dir/VokSmpl.vok"
+compare handed "$work/handed-dir" right-handed 0 1
+
 # Without colour keys the motions are readable by f3d too (its glTF reader
 # refuses a whole animation that has a KHR_animation_pointer channel).
 "$build/tools/vok2gltf/vok2gltf" --no-color-keys "$source/assets/VokSmpl.vok" "$work/motions.glb"

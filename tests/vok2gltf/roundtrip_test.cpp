@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "../stack/StackFixture.h"
 #include "character_scene.h"
@@ -113,7 +115,7 @@ Mat4 MirroredColumnMatrix(const D3DMATRIX& row, bool mirror) {
 }
 
 std::vector<fs::path> Characters() {
-  std::vector<fs::path> out = {fs::path(VOK_SOURCE_DIR) / "assets" / "VokSmpl.vok"};
+  std::vector<fs::path> out = {fs::path(VOK_SOURCE_DIR) / "assets" / "VokSmpl.vok", fs::path(VOK_FIXTURE)};
   const fs::path examples = fs::path(VOK_SOURCE_DIR) / "assets" / "examples";
   if (fs::is_directory(examples))
     for (const auto& dir : fs::directory_iterator(examples))
@@ -335,6 +337,87 @@ TEST_P(GltfRoundTrip, StillPoseColoursAreTheMaterialsWithTheKeysOffsets) {
       }
     }
   }
+}
+
+// The test character: a node per key slot and part, hidden where its slot
+// poses another part or nothing; each node tints its own materials; a
+// right-handed character is not mirrored.
+TEST(GltfExport, NodesFollowKeySlotsAndTheirColours) {
+  vok2gltf::Character character;
+  std::string error;
+  ASSERT_TRUE(vok2gltf::LoadCharacter(VOK_FIXTURE, &character, &error)) << error;
+  vok2gltf::Document doc;
+  vok2gltf::ExportOptions options;
+  options.motion = 0;
+  ASSERT_TRUE(vok2gltf::BuildDocument(character, options, &doc, &error)) << error;
+  const Glb glb = Glb::Parse(vok2gltf::GlbBytes(doc));
+  struct Want {
+    int slot, part;
+    const char* name;
+    std::vector<double> scales;  // x of the scale channel, per frame
+  };
+  const Want wants[] = {{0, 0, "pelvis (key 0)", {2, 0, 0}},
+                        {0, 2, "foot_l", {0, 1, 0}},
+                        {1, 1, "head", {1, 0, 0}},
+                        {1, 3, "upperarm_l", {0, -1, 0}},
+                        {2, 0, "pelvis (key 2)", {1, 0, 0}},
+                        {-1, 4, "torso", {0, 0, 0}}};
+  const json& nodes = glb.doc["nodes"];
+  ASSERT_EQ(nodes.size(), std::size(wants) + 1);  // and the root
+  const json& animation = glb.doc["animations"][0];
+  std::set<int> tintedMaterials;
+  for (const Want& want : wants) {
+    SCOPED_TRACE(want.name);
+    int index = -1;
+    for (size_t n = 0; n < nodes.size(); ++n)
+      if (nodes[n].contains("extras") && nodes[n]["extras"]["keySlot"] == want.slot &&
+          nodes[n]["extras"]["part"] == want.part)
+        index = static_cast<int>(n);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(nodes[index]["name"], want.name);
+    bool found = false;
+    for (const json& channel : animation["channels"]) {
+      if (channel["target"].value("node", -1) != index || channel["target"]["path"] != "scale") continue;
+      const auto values = glb.Read(animation["samplers"][channel["sampler"].get<int>()]["output"]);
+      ASSERT_EQ(values.size(), 9u);
+      for (size_t f = 0; f < 3; ++f) EXPECT_EQ(values[f * 3], want.scales[f]) << "frame " << f;
+      found = true;
+    }
+    EXPECT_TRUE(found);
+  }
+  // Frame 0 of the right-handed character: slot 0's pelvis keeps z.
+  for (const json& node : nodes)
+    if (node.contains("extras") && node["extras"]["keySlot"] == 2) {
+      EXPECT_NEAR(node["translation"][2].get<double>(), -10, 1e-6);
+    }
+
+  // The head's colour keys: its base colour (red + 0.5, alpha - 0.5) and
+  // emission (green + 0.2, at the viewer's ambient level) move through
+  // pointers to its own materials, and the two pelvis nodes do not share one.
+  std::map<std::string, std::vector<double>> pointers;
+  for (const json& channel : animation["channels"])
+    if (channel["target"]["path"] == "pointer")
+      pointers[channel["target"]["extensions"]["KHR_animation_pointer"]["pointer"]] =
+          glb.Read(animation["samplers"][channel["sampler"].get<int>()]["output"]);
+  const auto& head = character.parts[1].materials[0];
+  int headMaterial = -1;
+  for (const json& node : nodes)
+    if (node["name"] == "head") headMaterial = glb.doc["meshes"][node["mesh"].get<int>()]["primitives"][0]["material"];
+  const std::string base = "/materials/" + std::to_string(headMaterial) + "/pbrMetallicRoughness/baseColorFactor";
+  ASSERT_TRUE(pointers.count(base)) << base;
+  EXPECT_NEAR(pointers[base][0], std::min(1.0f, head.diffuse.r + 0.5f), 1e-6);
+  EXPECT_NEAR(pointers[base][3], head.diffuse.a - 0.5f, 1e-6);
+  const auto& emission = pointers["/materials/" + std::to_string(headMaterial) + "/emissiveFactor"];
+  ASSERT_EQ(emission.size(), 9u);
+  EXPECT_NEAR(emission[1], vok2gltf::kAmbientLevel * (head.ambient.g + 0.2f), 1e-6);
+  EXPECT_EQ(glb.doc["materials"][headMaterial]["alphaMode"], "BLEND");
+  EXPECT_EQ(glb.doc["extensionsUsed"], json::array({"KHR_animation_pointer"}));
+  EXPECT_FALSE(glb.doc.contains("extensionsRequired"));
+  std::set<int> pelvisMaterials;
+  for (const json& node : nodes)
+    if (node.contains("extras") && node["extras"]["part"] == 0)
+      for (const json& p : glb.doc["meshes"][node["mesh"].get<int>()]["primitives"]) pelvisMaterials.insert(p["material"].get<int>());
+  EXPECT_EQ(pelvisMaterials.size(), 2 * character.parts[0].subsets.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, GltfRoundTrip, ::testing::ValuesIn(Characters()),

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # validate_test.sh BUILD SOURCE: the Khronos validator finds no error and no
 # warning in the exports of the sample character (.glb and .gltf, all
-# motions, a still pose, the walk without colour keys) and of every
-# character under assets/examples/*/.
+# motions, a still pose, the walk without colour keys), of the right-handed
+# test character and of every character under assets/examples/*/.
 set -euo pipefail
 build=$1 source=$2
 here=$build/tests/vok2gltf
@@ -18,6 +18,8 @@ files=()
 "$tool" --pose "歩く:24" "$source/assets/VokSmpl.vok" "$work/sample-pose.glb"
 "$tool" --no-color-keys --motion "歩く" "$source/assets/VokSmpl.vok" "$work/sample-walk.glb"
 files+=("$work/sample.glb" "$work/sample.gltf" "$work/sample-pose.glb" "$work/sample-walk.glb")
+"$tool" "$here/handed/handed.vok" "$work/handed.glb"
+files+=("$work/handed.glb")
 shopt -s nullglob
 for character in "$source"/assets/examples/*/*.vok; do
   name=$(basename "$(dirname "$character")")-$(basename "$character" .vok)
