@@ -4,7 +4,7 @@
 # exit 2; a character or part that does not load, an unknown motion or an
 # output that cannot be written exits 1 naming the file and the reason, and
 # leaves no output (nor a temporary file) behind; an existing output survives
-# a failed export.
+# a failed export; a missing texture is a warning.
 set -uo pipefail
 build=$1 source=$2
 tool=$build/tools/vok2gltf/vok2gltf
@@ -69,6 +69,18 @@ echo keep >"$work/outdir/keep.glb"
 run 1 "$work/broken/VokSmpl.vok" "$work/outdir/keep.glb"
 [ "$(cat "$work/outdir/keep.glb")" = keep ] || fail "a failed export changed the existing output"
 [ "$(ls "$work/outdir")" = keep.glb ] || fail "a failed export left: $(leftovers)"
+
+# A missing texture is drawn untextured, as the viewer draws it: the export
+# goes on with a warning that names it.
+mkdir -p "$work/notexture/parts"
+cp "$source/assets/VokSmpl.vok" "$work/notexture/"
+for f in "$source"/assets/parts/*; do
+  [ "$(basename "$f")" = skin.png ] || cp "$f" "$work/notexture/parts/"
+done
+run 0 "$work/notexture/VokSmpl.vok" "$work/outdir/notexture.glb"
+grep -q "warning: .*skin\.png" "$work/err" || fail "a missing texture is not named: $(cat "$work/err")"
+[ -s "$work/outdir/notexture.glb" ] || fail "no export without the texture"
+rm -f "$work/outdir/notexture.glb"
 
 # A motion by name and by number, and the summary.
 run 0 --json --motion "歩く" "$source/assets/VokSmpl.vok" "$work/outdir/walk.glb"

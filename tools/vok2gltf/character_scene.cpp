@@ -66,7 +66,6 @@ bool ReadGeometry(ID3DXMesh* mesh, DWORD materialCount, PartGeometry* part, std:
   const DWORD faceCount = mesh->GetNumFaces();
   const bool index32 = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
   part->vertexCount = vertexCount;
-  part->index32 = index32;
   part->vertices.assign(size_t(vertexCount) * kFloatsPerVertex, 0.0f);
   BYTE* vertices = nullptr;
   if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices)) || !vertices) {
@@ -116,25 +115,34 @@ bool ReadGeometry(ID3DXMesh* mesh, DWORD materialCount, PartGeometry* part, std:
 // Loads one texture as the viewer does and keeps its texels; -1 when the
 // viewer would draw the material untextured.
 int LoadTexture(IDirect3DDevice8* device, const std::string& path, const std::string& shownName,
-                std::map<std::string, int>* known, std::vector<TextureImage>* textures) {
+                std::map<std::string, int>* known, Character* character) {
+  std::vector<TextureImage>* textures = &character->textures;
   auto found = known->find(path);
   if (found != known->end()) return found->second;
   int index = -1;
   Held<IDirect3DTexture8> texture;
-  if (SUCCEEDED(D3DXCreateTextureFromFileA(device, path.c_str(), &texture.p)) && texture.p) {
+  const HRESULT hr = D3DXCreateTextureFromFileA(device, path.c_str(), &texture.p);
+  std::string shownPath;
+  if (!Cp932ToUtf8(path, &shownPath)) shownPath = path;
+  if (SUCCEEDED(hr) && texture.p) {
     TextureImage image;
     if (ReadTextureImage(texture.p, &image)) {
       image.file = shownName;
       index = static_cast<int>(textures->size());
       textures->push_back(std::move(image));
+    } else {
+      character->warnings.push_back(shownPath + ": its texture format cannot be read back; drawn untextured");
     }
+  } else {
+    character->warnings.push_back(shownPath + ": the texture does not load (D3DX status " + HexStatus(hr) +
+                                  "); drawn untextured, as the viewer draws it");
   }
   (*known)[path] = index;
   return index;
 }
 
 bool LoadPart(IDirect3DDevice8* device, const std::string& path, PartGeometry* part,
-              std::map<std::string, int>* known, std::vector<TextureImage>* textures, std::string* error) {
+              std::map<std::string, int>* known, Character* character, std::string* error) {
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   Held<ID3DXBuffer> materialBuffer;
@@ -158,7 +166,7 @@ bool LoadPart(IDirect3DDevice8* device, const std::string& path, PartGeometry* p
     if (loaded[i].pTextureFilename) {
       std::string shown;
       if (!Cp932ToUtf8(loaded[i].pTextureFilename, &shown)) shown = loaded[i].pTextureFilename;
-      part->materials[i].texture = LoadTexture(device, prefix + loaded[i].pTextureFilename, shown, known, textures);
+      part->materials[i].texture = LoadTexture(device, prefix + loaded[i].pTextureFilename, shown, known, character);
     }
   }
 
@@ -274,7 +282,7 @@ bool LoadCharacter(const std::string& path, Character* out, std::string* error) 
     PartGeometry& part = out->parts[i];
     if (!Cp932ToUtf8(partPath, &part.file)) part.file = partPath;
     std::string why;
-    if (!LoadPart(device, partPath, &part, &known, &out->textures, &why)) {
+    if (!LoadPart(device, partPath, &part, &known, out, &why)) {
       std::string shownFolder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
       std::string shownPart = part.file;
       for (char& c : shownPart)
@@ -285,6 +293,14 @@ bool LoadCharacter(const std::string& path, Character* out, std::string* error) 
   }
   device->Release();
   Vok_Func_Delete(&record);
+  // Texture paths are relative to the character's folder, with Windows
+  // separators; they are shown as file system paths.
+  for (std::string& warning : out->warnings) {
+    const size_t end = warning.find(": ");
+    for (size_t i = 0; i < end && i < warning.size(); ++i)
+      if (warning[i] == '\\') warning[i] = '/';
+    if (slash != std::string::npos) warning = path.substr(0, slash + 1) + warning;
+  }
   return ok;
 }
 

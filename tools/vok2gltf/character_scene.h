@@ -37,7 +37,6 @@ struct PartGeometry {
   // subsets[i]: the corner indices of the faces drawn with material i.
   std::vector<std::vector<uint32_t>> subsets;
   std::vector<PartMaterial> materials;
-  bool index32 = false;  // the loader keeps 32-bit indices
   uint32_t TriangleCount() const;
 };
 
@@ -71,6 +70,9 @@ struct Character {
   std::vector<TextureImage> textures;
   std::vector<Motion> motions;
   ObjectTransform object;
+  // Textures the viewer would leave out (missing or unreadable), as
+  // "PATH: reason" lines; the export goes on without them, as the viewer does.
+  std::vector<std::string> warnings;
 };
 
 // Loads the character file and every part mesh and texture. False with a

@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vok2gltf: %s\n", error.c_str());
     return 1;
   }
+  for (const std::string& warning : character.warnings) std::fprintf(stderr, "vok2gltf: warning: %s\n", warning.c_str());
   vok2gltf::ExportOptions options;
   options.generator = std::string("vok2gltf ") + VOK_VERSION;
   options.colorKeys = colorKeys;
