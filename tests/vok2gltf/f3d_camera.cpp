@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
   const double halfPixel = 0.5 * 2 * distance * std::tan(M_PI / 8) / height;
   double shift[3];
   for (int i = 0; i < 3; ++i) shift[i] = halfPixel * (u[i] - r[i]);
-  std::printf("--camera-position=%.4f,%.4f,%.4f --camera-focal-point=%.4f,%.4f,%.4f --camera-view-up=0,1,0 "
-              "--camera-view-angle=45\n",
-              eye[0] + shift[0], eye[1] + shift[1], eye[2] + shift[2], shift[0], shift[1], shift[2]);
+  std::printf(
+      "--camera-position=%.4f,%.4f,%.4f --camera-focal-point=%.4f,%.4f,%.4f --camera-view-up=0,1,0 "
+      "--camera-view-angle=45\n",
+      eye[0] + shift[0], eye[1] + shift[1], eye[2] + shift[2], shift[0], shift[1], shift[2]);
   return 0;
 }

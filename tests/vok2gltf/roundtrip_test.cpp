@@ -258,17 +258,17 @@ TEST_P(GltfRoundTrip, StillPosePlacesEveryPartWhereTheViewerDrawsIt) {
       }
       const VokKey& key = keys.keys[slot];
       app.SetPartWorld(float(key.keyScale.x), float(key.keyScale.y), float(key.keyScale.z), key.keyRotation.x,
-                       key.keyRotation.y, key.keyRotation.z, float(key.keyTranslation.x),
-                       float(key.keyTranslation.y), float(key.keyTranslation.z), float(object.scale.x),
-                       float(object.scale.y), float(object.scale.z), float(object.rotation.x),
-                       float(object.rotation.y), float(object.rotation.z), float(object.position.x),
-                       float(object.position.y), float(object.position.z));
+                       key.keyRotation.y, key.keyRotation.z, float(key.keyTranslation.x), float(key.keyTranslation.y),
+                       float(key.keyTranslation.z), float(object.scale.x), float(object.scale.y), float(object.scale.z),
+                       float(object.rotation.x), float(object.rotation.y), float(object.rotation.z),
+                       float(object.position.x), float(object.position.y), float(object.position.z));
       D3DMATRIX world;
       ASSERT_EQ(app.device->GetTransform(D3DTS_WORLD, &world), D3D_OK);
       const Mat4 want = MirroredColumnMatrix(world, !object.rightHanded);
       const Mat4 got = Multiply(rootMatrix, NodeMatrix(node));
       for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(got[i], want[i], 1e-4 * (1 + std::fabs(want[i]))) << "motion " << m << " slot " << slot << " element " << i;
+        EXPECT_NEAR(got[i], want[i], 1e-4 * (1 + std::fabs(want[i])))
+            << "motion " << m << " slot " << slot << " element " << i;
     }
   }
 }
@@ -356,12 +356,9 @@ TEST(GltfExport, NodesFollowKeySlotsAndTheirColours) {
     const char* name;
     std::vector<double> scales;  // x of the scale channel, per frame
   };
-  const Want wants[] = {{0, 0, "pelvis (key 0)", {2, 0, 0}},
-                        {0, 2, "foot_l", {0, 1, 0}},
-                        {1, 1, "head", {1, 0, 0}},
-                        {1, 3, "upperarm_l", {0, -1, 0}},
-                        {2, 0, "pelvis (key 2)", {1, 0, 0}},
-                        {-1, 4, "torso", {0, 0, 0}}};
+  const Want wants[] = {{0, 0, "pelvis (key 0)", {2, 0, 0}}, {0, 2, "foot_l", {0, 1, 0}},
+                        {1, 1, "head", {1, 0, 0}},           {1, 3, "upperarm_l", {0, -1, 0}},
+                        {2, 0, "pelvis (key 2)", {1, 0, 0}}, {-1, 4, "torso", {0, 0, 0}}};
   const json& nodes = glb.doc["nodes"];
   ASSERT_EQ(nodes.size(), std::size(wants) + 1);  // and the root
   const json& animation = glb.doc["animations"][0];
@@ -416,14 +413,15 @@ TEST(GltfExport, NodesFollowKeySlotsAndTheirColours) {
   std::set<int> pelvisMaterials;
   for (const json& node : nodes)
     if (node.contains("extras") && node["extras"]["part"] == 0)
-      for (const json& p : glb.doc["meshes"][node["mesh"].get<int>()]["primitives"]) pelvisMaterials.insert(p["material"].get<int>());
+      for (const json& p : glb.doc["meshes"][node["mesh"].get<int>()]["primitives"])
+        pelvisMaterials.insert(p["material"].get<int>());
   EXPECT_EQ(pelvisMaterials.size(), 2 * character.parts[0].subsets.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, GltfRoundTrip, ::testing::ValuesIn(Characters()),
                          [](const ::testing::TestParamInfo<fs::path>& info) {
-                           std::string name = info.param.parent_path().filename().string() + "_" +
-                                              info.param.stem().string();
+                           std::string name =
+                               info.param.parent_path().filename().string() + "_" + info.param.stem().string();
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;

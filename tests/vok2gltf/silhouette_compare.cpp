@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (a.width != b.width || a.height != b.height) {
-    std::fprintf(stderr, "silhouette_compare: %dx%d and %dx%d differ in size\n", a.width, a.height, b.width,
-                 b.height);
+    std::fprintf(stderr, "silhouette_compare: %dx%d and %dx%d differ in size\n", a.width, a.height, b.width, b.height);
     return 1;
   }
   const double minimum = std::atof(argv[3]);

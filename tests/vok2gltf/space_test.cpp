@@ -38,8 +38,8 @@ D3DXMATRIX PlatformChain(const Case& c) {
   D3DXMatrixMultiply(&m, &m, D3DXMatrixRotationX(&f, float(c.rotation[0]) * k));
   D3DXMatrixMultiply(&m, &m, D3DXMatrixRotationY(&f, float(c.rotation[1]) * k));
   D3DXMatrixMultiply(&m, &m, D3DXMatrixRotationZ(&f, float(c.rotation[2]) * k));
-  D3DXMatrixMultiply(&m, &m,
-                     D3DXMatrixTranslation(&f, float(c.translation[0]), float(c.translation[1]), float(c.translation[2])));
+  D3DXMatrixMultiply(
+      &m, &m, D3DXMatrixTranslation(&f, float(c.translation[0]), float(c.translation[1]), float(c.translation[2])));
   return m;
 }
 
@@ -62,10 +62,11 @@ TEST(GltfSpace, KeyTransformsBecomeOneTrsInEitherHandedness) {
   for (const Case& c : kCases) {
     const D3DXMATRIX platform = PlatformChain(c);
     for (bool mirror : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "rotation " << c.rotation[0] << "," << c.rotation[1] << ","
-                                        << c.rotation[2] << (mirror ? " mirrored" : ""));
+      SCOPED_TRACE(::testing::Message() << "rotation " << c.rotation[0] << "," << c.rotation[1] << "," << c.rotation[2]
+                                        << (mirror ? " mirrored" : ""));
       const vok2gltf::Trs trs = vok2gltf::ConvertTransform(c.scale, c.rotation, c.translation, mirror);
-      const double norm = std::hypot(std::hypot(trs.rotation[0], trs.rotation[1]), std::hypot(trs.rotation[2], trs.rotation[3]));
+      const double norm =
+          std::hypot(std::hypot(trs.rotation[0], trs.rotation[1]), std::hypot(trs.rotation[2], trs.rotation[3]));
       EXPECT_NEAR(norm, 1.0, 1e-9);
       const auto got = TrsMatrix(trs);
       for (int r = 0; r < 4; ++r)
@@ -88,8 +89,8 @@ TEST(GltfSpace, WindingFollowsTheFacesTheViewerShows) {
   // 1 culls clockwise faces: counter-clockwise ones show, as glTF's fronts.
   // 2, and any mode the viewer leaves at the device's default, cull
   // counter-clockwise faces. 0 culls nothing.
-  for (const Row& row : {Row{0, true, true}, Row{1, false, false}, Row{2, true, false}, Row{3, true, false},
-                         Row{255, true, false}}) {
+  for (const Row& row :
+       {Row{0, true, true}, Row{1, false, false}, Row{2, true, false}, Row{3, true, false}, Row{255, true, false}}) {
     EXPECT_EQ(vok2gltf::ReversesWinding(row.cull), row.reverse) << int(row.cull);
     EXPECT_EQ(vok2gltf::DoubleSided(row.cull), row.doubleSided) << int(row.cull);
   }

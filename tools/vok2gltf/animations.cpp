@@ -19,8 +19,8 @@ void AddChannel(Document* doc, Json* animation, int input, const std::vector<flo
   (*animation)["channels"].push_back({{"sampler", samplers.size() - 1}, {"target", std::move(target)}});
 }
 
-void AddPointerChannel(Document* doc, Json* animation, int input, const std::vector<float>& values,
-                       const char* type, int components, const std::string& pointer) {
+void AddPointerChannel(Document* doc, Json* animation, int input, const std::vector<float>& values, const char* type,
+                       int components, const std::string& pointer) {
   doc->UseExtension("KHR_animation_pointer");
   AddChannel(doc, animation, input, values, type, components,
              {{"path", "pointer"}, {"extensions", {{"KHR_animation_pointer", {{"pointer", pointer}}}}}});

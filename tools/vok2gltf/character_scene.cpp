@@ -141,18 +141,18 @@ int LoadTexture(IDirect3DDevice8* device, const std::string& path, const std::st
   return index;
 }
 
-bool LoadPart(IDirect3DDevice8* device, const std::string& path, PartGeometry* part,
-              std::map<std::string, int>* known, Character* character, std::string* error) {
+bool LoadPart(IDirect3DDevice8* device, const std::string& path, PartGeometry* part, std::map<std::string, int>* known,
+              Character* character, std::string* error) {
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   Held<ID3DXBuffer> materialBuffer;
   DWORD count = 0;
   Held<ID3DXMesh> mesh;
-  const HRESULT hr = D3DXLoadMeshFromX(name.data(), D3DXMESH_MANAGED, device, nullptr, &materialBuffer.p, &count,
-                                       &mesh.p);
+  const HRESULT hr =
+      D3DXLoadMeshFromX(name.data(), D3DXMESH_MANAGED, device, nullptr, &materialBuffer.p, &count, &mesh.p);
   if (FAILED(hr) || !mesh.p) {
     *error = hr == kFileNotFound ? "the mesh file is missing"
-                                                    : "the mesh file does not load (D3DX status " + HexStatus(hr) + ")";
+                                 : "the mesh file does not load (D3DX status " + HexStatus(hr) + ")";
     return false;
   }
   const std::string prefix = DirectoryPrefix(path);

@@ -25,7 +25,7 @@ struct TextureImage {
 
 struct PartMaterial {
   Color4 diffuse;
-  Color4 ambient;  // the viewer sets it to the diffuse colour
+  Color4 ambient;    // the viewer sets it to the diffuse colour
   int texture = -1;  // index into Character::textures, or -1
 };
 

@@ -20,8 +20,8 @@ int Document::AddView(const void* data, size_t size, int target) {
 int Document::AddFloatAccessor(const std::vector<float>& values, const char* type, int components, int target,
                                bool bounds) {
   const int view = AddView(values.data(), values.size() * sizeof(float), target);
-  Json accessor = {{"bufferView", view}, {"componentType", kFloat}, {"count", values.size() / components},
-                   {"type", type}};
+  Json accessor = {
+      {"bufferView", view}, {"componentType", kFloat}, {"count", values.size() / components}, {"type", type}};
   if (bounds) {
     std::vector<float> lo(components, std::numeric_limits<float>::max());
     std::vector<float> hi(components, std::numeric_limits<float>::lowest());

@@ -31,8 +31,7 @@ struct Document {
   // Appends bytes as a new buffer view (4-byte aligned); returns its index.
   int AddView(const void* data, size_t size, int target);
   // A view of floats and an accessor over it; min and max when asked.
-  int AddFloatAccessor(const std::vector<float>& values, const char* type, int components, int target,
-                       bool bounds);
+  int AddFloatAccessor(const std::vector<float>& values, const char* type, int components, int target, bool bounds);
   // Index data: 16-bit when `wide` is false.
   int AddIndexAccessor(const std::vector<uint32_t>& indices, bool wide);
   // Appends to a top-level array and returns the new element's index.
@@ -43,11 +42,11 @@ struct Document {
 
 // What the export holds, choices made from the command line.
 struct ExportOptions {
-  int motion = -1;          // -1: every motion
-  bool still = false;       // write one frame as the still pose, no animations
+  int motion = -1;     // -1: every motion
+  bool still = false;  // write one frame as the still pose, no animations
   int stillMotion = 0;
   int stillFrame = 0;
-  bool colorKeys = true;    // animate material colours (KHR_animation_pointer)
+  bool colorKeys = true;  // animate material colours (KHR_animation_pointer)
   std::string generator;
 };
 
@@ -91,8 +90,8 @@ std::vector<int> AddTextures(Document* doc, const Character& character);
 // The material of one subset of a node's part, with a key's colour offsets
 // (null: none); `alphaSeen` tells whether the colour's alpha ever drops
 // below 1 in what is exported.
-Json MaterialFor(const Character& character, const PartMaterial& material, const Key* key, int texture,
-                 bool alphaSeen, const std::string& name);
+Json MaterialFor(const Character& character, const PartMaterial& material, const Key* key, int texture, bool alphaSeen,
+                 const std::string& name);
 // The factors a material gets from a key's colour offsets, as the viewer
 // sums them (diffuse to base colour, ambient lighting to emission).
 std::array<float, 4> BaseColor(const PartMaterial& material, const Key* key);

@@ -54,8 +54,7 @@ int FindMotion(const vok2gltf::Character& character, const std::string& name) {
   return -1;
 }
 
-vok2gltf::Json Summary(const vok2gltf::Character& character, const vok2gltf::Document& doc,
-                       const std::string& output) {
+vok2gltf::Json Summary(const vok2gltf::Character& character, const vok2gltf::Document& doc, const std::string& output) {
   using vok2gltf::Json;
   Json parts = Json::array();
   for (const auto& part : character.parts) {
@@ -115,8 +114,8 @@ int main(int argc, char** argv) {
       files.push_back(arg);
     }
   }
-  if (files.size() != 2) return UsageError(files.size() < 2 ? "a character file and an output file are needed"
-                                                            : "too many files");
+  if (files.size() != 2)
+    return UsageError(files.size() < 2 ? "a character file and an output file are needed" : "too many files");
   if (hasMotion && poseFrame >= 0) return UsageError("--motion and --pose do not go together");
   input = files[0];
   output = files[1];
@@ -135,7 +134,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vok2gltf: %s\n", error.c_str());
     return 1;
   }
-  for (const std::string& warning : character.warnings) std::fprintf(stderr, "vok2gltf: warning: %s\n", warning.c_str());
+  for (const std::string& warning : character.warnings)
+    std::fprintf(stderr, "vok2gltf: warning: %s\n", warning.c_str());
   vok2gltf::ExportOptions options;
   options.generator = std::string("vok2gltf ") + VOK_VERSION;
   options.colorKeys = colorKeys;

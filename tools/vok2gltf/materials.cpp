@@ -23,10 +23,8 @@ std::vector<int> AddTextures(Document* doc, const Character& character) {
   if (character.textures.empty()) return indices;
   // The device's sampling states, which the viewer keeps: point filtering,
   // no mipmaps, wrapped addressing.
-  const int sampler = doc->Append("samplers", {{"magFilter", kNearest},
-                                               {"minFilter", kNearest},
-                                               {"wrapS", kRepeat},
-                                               {"wrapT", kRepeat}});
+  const int sampler = doc->Append(
+      "samplers", {{"magFilter", kNearest}, {"minFilter", kNearest}, {"wrapS", kRepeat}, {"wrapT", kRepeat}});
   for (const TextureImage& image : character.textures) {
     std::vector<uint8_t> png;
     if (!EncodePng(image, &png)) {
@@ -53,8 +51,8 @@ std::array<float, 3> Emission(const PartMaterial& material, const Key* key) {
           Clamp01(kAmbientLevel * (a.b + o.b))};
 }
 
-Json MaterialFor(const Character& character, const PartMaterial& material, const Key* key, int texture,
-                 bool alphaSeen, const std::string& name) {
+Json MaterialFor(const Character& character, const PartMaterial& material, const Key* key, int texture, bool alphaSeen,
+                 const std::string& name) {
   const auto base = BaseColor(material, key);
   const auto emission = Emission(material, key);
   Json pbr = {{"baseColorFactor", base}, {"metallicFactor", 0.0}, {"roughnessFactor", 1.0}};

@@ -54,9 +54,10 @@ int AddPartMesh(Document* doc, const Character& character, int partIndex, const 
   for (size_t i = 0; i < part.subsets.size(); ++i) {
     const int indices = (*shared)[3 + i];
     if (indices < 0) continue;
-    Json primitive = {{"attributes", {{"POSITION", (*shared)[0]}, {"NORMAL", (*shared)[1]}, {"TEXCOORD_0", (*shared)[2]}}},
-                      {"indices", indices},
-                      {"mode", 4}};
+    Json primitive = {
+        {"attributes", {{"POSITION", (*shared)[0]}, {"NORMAL", (*shared)[1]}, {"TEXCOORD_0", (*shared)[2]}}},
+        {"indices", indices},
+        {"mode", 4}};
     if (materials[i] >= 0) primitive["material"] = materials[i];
     primitives.push_back(std::move(primitive));
   }

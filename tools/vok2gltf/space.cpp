@@ -11,10 +11,8 @@ constexpr float kDegToRad = 0.017453292f;
 using Quat = std::array<double, 4>;  // x, y, z, w
 
 Quat Multiply(const Quat& a, const Quat& b) {
-  return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
-          a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-          a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
-          a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+  return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+          a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
 // A turn about one axis by the viewer's angle in radians. The platform's
@@ -37,7 +35,8 @@ Trs ConvertTransform(const double scale[3], const int rotationDegrees[3], const 
   }
   // Row vectors turn about X first, then Y, then Z: v * Rx * Ry * Rz, which
   // for column vectors is Rz * Ry * Rx.
-  Quat q = Multiply(AxisTurn(2, rotationDegrees[2]), Multiply(AxisTurn(1, rotationDegrees[1]), AxisTurn(0, rotationDegrees[0])));
+  Quat q = Multiply(AxisTurn(2, rotationDegrees[2]),
+                    Multiply(AxisTurn(1, rotationDegrees[1]), AxisTurn(0, rotationDegrees[0])));
   if (q[3] < 0)
     for (double& c : q) c = -c;
   const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);

@@ -10,11 +10,16 @@ namespace {
 
 uint8_t Expand(uint32_t value, int bits) {
   switch (bits) {
-    case 1: return value ? 255 : 0;
-    case 4: return static_cast<uint8_t>(value * 17);
-    case 5: return static_cast<uint8_t>((value << 3) | (value >> 2));
-    case 6: return static_cast<uint8_t>((value << 2) | (value >> 4));
-    default: return static_cast<uint8_t>(value);
+    case 1:
+      return value ? 255 : 0;
+    case 4:
+      return static_cast<uint8_t>(value * 17);
+    case 5:
+      return static_cast<uint8_t>((value << 3) | (value >> 2));
+    case 6:
+      return static_cast<uint8_t>((value << 2) | (value >> 4));
+    default:
+      return static_cast<uint8_t>(value);
   }
 }
 
@@ -44,13 +49,12 @@ bool Texel(D3DFORMAT format, const uint8_t* at, uint8_t rgba[4]) {
       rgba[0] = Expand((v >> 8) & 15, 4), rgba[1] = Expand((v >> 4) & 15, 4), rgba[2] = Expand(v & 15, 4);
       rgba[3] = Expand(v >> 12, 4);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
-int BytesPerTexel(D3DFORMAT format) {
-  return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4 : 2;
-}
+int BytesPerTexel(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4 : 2; }
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
