@@ -50,11 +50,12 @@ void AddAnimations(Document* doc, const Character& character, const ExportPlan& 
       // A hidden frame keeps the last shown place and turn (the first shown
       // one before any), so that only the scale changes.
       Trs held;
-      for (const auto& frame : motion.frames)
+      for (const auto& frame : motion.frames) {
         if (const Key* key = KeyFor(frame, node)) {
           held = ConvertTransform(key->scale, key->rotation, key->translation, mirror);
           break;
         }
+      }
       for (const auto& frame : motion.frames) {
         const Key* key = KeyFor(frame, node);
         if (key) held = ConvertTransform(key->scale, key->rotation, key->translation, mirror);

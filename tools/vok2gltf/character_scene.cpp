@@ -26,7 +26,7 @@ constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x88760000u | 857u);
 
 bool Convert(const char* to, const char* from, const std::string& in, std::string* out) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;  // NOLINT(performance-no-int-to-ptr): iconv's failure value
   std::string result(in.size() * 4 + 4, '\0');
   char* src = const_cast<char*>(in.data());
   size_t srcLeft = in.size();
@@ -38,6 +38,17 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
   result.resize(result.size() - dstLeft);
   *out = std::move(result);
   return true;
+}
+
+// A code-page-932 text as UTF-8 for messages and names; bytes that do not
+// convert are shown as '?'.
+std::string ShownText(const std::string& cp932) {
+  std::string out;
+  if (Convert("UTF-8", "CP932", cp932, &out)) return out;
+  out = cp932;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return out;
 }
 
 // Releases a COM object at the end of a scope.
@@ -106,7 +117,8 @@ bool ReadGeometry(ID3DXMesh* mesh, DWORD materialCount, PartGeometry* part, std:
     const DWORD a = attributes[f];
     if (a >= materialCount) continue;
     auto& subset = part->subsets[a];
-    subset.insert(subset.end(), corners.begin() + f * 3, corners.begin() + f * 3 + 3);
+    const auto first = corners.begin() + static_cast<std::ptrdiff_t>(f) * 3;
+    subset.insert(subset.end(), first, first + 3);
   }
   mesh->UnlockAttributeBuffer();
   return true;
@@ -122,8 +134,7 @@ int LoadTexture(IDirect3DDevice8* device, const std::string& path, const std::st
   int index = -1;
   Held<IDirect3DTexture8> texture;
   const HRESULT hr = D3DXCreateTextureFromFileA(device, path.c_str(), &texture.p);
-  std::string shownPath;
-  if (!Cp932ToUtf8(path, &shownPath)) shownPath = path;
+  const std::string shownPath = ShownText(path);
   if (SUCCEEDED(hr) && texture.p) {
     TextureImage image;
     if (ReadTextureImage(texture.p, &image)) {
@@ -164,8 +175,7 @@ bool LoadPart(IDirect3DDevice8* device, const std::string& path, PartGeometry* p
     part->materials[i].diffuse = {d.r, d.g, d.b, d.a};
     part->materials[i].ambient = part->materials[i].diffuse;
     if (loaded[i].pTextureFilename) {
-      std::string shown;
-      if (!Cp932ToUtf8(loaded[i].pTextureFilename, &shown)) shown = loaded[i].pTextureFilename;
+      const std::string shown = ShownText(loaded[i].pTextureFilename);
       part->materials[i].texture = LoadTexture(device, prefix + loaded[i].pTextureFilename, shown, known, character);
     }
   }
@@ -280,7 +290,7 @@ bool LoadCharacter(const std::string& path, Character* out, std::string* error) 
   for (int i = 0; i < record.partCount && ok; ++i) {
     const std::string partPath(record.partFiles[i].path, strnlen(record.partFiles[i].path, VOK_PART_PATH_SIZE));
     PartGeometry& part = out->parts[i];
-    if (!Cp932ToUtf8(partPath, &part.file)) part.file = partPath;
+    part.file = ShownText(partPath);
     std::string why;
     if (!LoadPart(device, partPath, &part, &known, out, &why)) {
       std::string shownFolder = slash == std::string::npos ? "" : path.substr(0, slash + 1);

@@ -77,9 +77,10 @@ std::string GlbBytes(const Document& doc) {
 
 std::string GltfText(const Document& doc) {
   Json json = doc.json;
-  if (!doc.bin.empty())
+  if (!doc.bin.empty()) {
     json["buffers"] = Json::array(
         {{{"byteLength", doc.bin.size()}, {"uri", "data:application/octet-stream;base64," + Base64(doc.bin)}}});
+  }
   return json.dump(1) + "\n";
 }
 

@@ -62,11 +62,12 @@ vok2gltf::Json Summary(const vok2gltf::Character& character, const vok2gltf::Doc
     parts.push_back(entry);
   }
   Json animations = Json::array();
-  if (doc.json.contains("animations"))
+  if (doc.json.contains("animations")) {
     for (const auto& a : doc.json["animations"]) {
       const int input = a["samplers"][0]["input"];
       animations.push_back({{"name", a["name"]}, {"frames", doc.json["accessors"][input]["count"]}});
     }
+  }
   return {{"output", output},
           {"parts", parts},
           {"textures", character.textures.size()},
@@ -74,9 +75,7 @@ vok2gltf::Json Summary(const vok2gltf::Character& character, const vok2gltf::Doc
           {"animations", animations}};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::string motionName, poseName, input, output;
   int poseFrame = -1;
   bool json = false, hasMotion = false, colorKeys = true;
@@ -166,4 +165,16 @@ int main(int argc, char** argv) {
   }
   if (json) std::printf("%s\n", Summary(character, doc, output).dump(2).c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    // Out of memory, or a text that is not UTF-8; the output is not left behind.
+    std::fprintf(stderr, "vok2gltf: %s\n", e.what());
+    return 1;
+  }
 }

@@ -61,13 +61,14 @@ std::vector<PartNode> PlanNodes(const Character& character, const ExportPlan& pl
     if (uses[part] > 1) node.name += " (key " + std::to_string(slot) + ")";
     nodes.push_back(node);
   }
-  for (size_t p = 0; p < character.parts.size(); ++p)
+  for (size_t p = 0; p < character.parts.size(); ++p) {
     if (!uses[p]) {
       PartNode node;
       node.part = static_cast<int>(p);
       node.name = Stem(character.parts[p].file);
       nodes.push_back(node);
     }
+  }
   return nodes;
 }
 
@@ -123,9 +124,11 @@ bool BuildDocument(const Character& character, const ExportOptions& options, Doc
       if (key && ColorsChange(*key)) node.colorsAnimated = options.colorKeys && !plan.motions.empty();
     };
     look(KeyFor(pose, node));
-    for (int m : plan.motions)
-      for (const auto& frame : character.motions[m].frames)
+    for (int m : plan.motions) {
+      for (const auto& frame : character.motions[m].frames) {
         if (const Key* key = KeyFor(frame, node)) look(key);
+      }
+    }
   }
 
   std::vector<std::vector<int>> shared(character.parts.size());
