@@ -29,7 +29,8 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "render_test: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 unset XAUTHORITY
 
 # compare NAME DIR HANDEDNESS FRAMES...: the viewer plays the walk of
