@@ -72,10 +72,19 @@ std::vector<PartNode> PlanNodes(const Character& character, const ExportPlan& pl
   return nodes;
 }
 
+// Written in single precision, as the viewer's values are, and without
+// negative zeros.
+template <size_t N>
+Json Floats(const std::array<double, N>& values) {
+  Json out = Json::array();
+  for (double v : values) out.push_back(static_cast<float>(v) + 0.0f);
+  return out;
+}
+
 Json NodeTrs(const Trs& trs, Json node) {
-  node["translation"] = trs.translation;
-  node["rotation"] = trs.rotation;
-  node["scale"] = trs.scale;
+  node["translation"] = Floats(trs.translation);
+  node["rotation"] = Floats(trs.rotation);
+  node["scale"] = Floats(trs.scale);
   return node;
 }
 
