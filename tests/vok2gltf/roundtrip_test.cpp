@@ -273,6 +273,50 @@ TEST_P(GltfRoundTrip, StillPosePlacesEveryPartWhereTheViewerDrawsIt) {
   }
 }
 
+// Frame f of every animation channel is the node's transform in the still
+// pose of frame f, which the test above holds against the viewer: no frame
+// is shifted, no channel lands on another node, hidden frames have scale 0.
+TEST_P(GltfRoundTrip, AnimationFramesAreTheStillPoses) {
+  const Glb animated = Export({});
+  for (int m = 0; m < object.motionCount; ++m) {
+    const json& animation = animated.doc["animations"][m];
+    const int frames = object.motions[m].frameCount;
+    for (int frame : {0, frames / 2, frames - 1}) {
+      vok2gltf::ExportOptions options;
+      options.still = true;
+      options.stillMotion = m;
+      options.stillFrame = frame;
+      const Glb still = Export(options);
+      int checked = 0;
+      for (const json& channel : animation["channels"]) {
+        if (!channel["target"].contains("node")) continue;
+        const int node = channel["target"]["node"];
+        const std::string path = channel["target"]["path"];
+        const auto values = animated.Read(animation["samplers"][channel["sampler"].get<int>()]["output"]);
+        const size_t width = values.size() / size_t(frames);
+        SCOPED_TRACE(::testing::Message() << "motion " << m << " frame " << frame << " node " << node << " " << path);
+        // The still export's node of the same slot and part; a pair that
+        // this frame does not pose is hidden there.
+        const json* want = nullptr;
+        for (const json& n : still.doc["nodes"])
+          if (n.contains("extras") && n["extras"] == animated.doc["nodes"][node]["extras"] &&
+              n["extras"]["keySlot"] >= 0)
+            want = &n;
+        if (!want || (*want)["scale"] == json::array({0, 0, 0})) {
+          if (path == "scale") {
+            for (size_t c = 0; c < width; ++c) EXPECT_EQ(values[size_t(frame) * width + c], 0.0);
+          }
+        } else {
+          for (size_t c = 0; c < width; ++c)
+            EXPECT_NEAR(values[size_t(frame) * width + c], (*want)[path][c].get<double>(), 1e-6);
+        }
+        ++checked;
+      }
+      EXPECT_EQ(checked, 3 * static_cast<int>(animated.doc["nodes"].size() - 1));
+    }
+  }
+}
+
 // The faces the viewer shows are glTF's front faces: counter-clockwise in
 // glTF's right-handed space, so their geometric normal agrees with the
 // vertex normals (which D3DX computes, or the file gives, facing outwards).
