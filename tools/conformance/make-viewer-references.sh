@@ -7,13 +7,18 @@
 #
 #   tools/conformance/make-viewer-references.sh [--install]
 #
+# VOK_VIEWER_ASSETS=DIR runs another character folder and
+# VOK_VIEWER_REFDIR=DIR writes elsewhere (for experiments).
+#
 # --install first installs the packages of reference-packages.txt, as
 # make-references.sh does. The tests compare with the committed files and
 # need none of this.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-refdir="$root/tests/conformance/viewer-reference"
+# For experiments: another character folder, another output folder.
+refdir="${VOK_VIEWER_REFDIR:-$root/tests/conformance/viewer-reference}"
+assets="${VOK_VIEWER_ASSETS:-$root/assets}"
 walk=(1 5 10 20 30)  # walk frames kept as references, besides the first
 f2_after=40          # presents before F2 is sent
 f3_after=15          # presents between F2 and F3
@@ -38,7 +43,7 @@ if [ "${VOK_REF_INNER:-}" != 1 ]; then
   trap 'rm -rf "$work"' EXIT
   (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows -j 6 >/dev/null)
   mkdir -p "$work/run" "$work/frames"
-  cp -r "$root"/assets/. "$work/run/"
+  cp -r "$assets"/. "$work/run/"
   cp "$root/build/windows/app/vokviewer.exe" "$root/build/windows/dazive/DAZIVE.dll" \
      "$root/build/windows/tools/conformance/viewer/d3d8.dll" "$work/run/"
   export VOK_REF_INNER=1 VOK_REF_WORK="$work"
