@@ -39,16 +39,33 @@ for tool in i686-w64-mingw32-g++-posix cmake wine winepath xvfb-run xdotool pyth
 done
 
 if [ "${VOK_REF_INNER:-}" != 1 ]; then
-  work=$(mktemp -d /tmp/vok-viewer-reference.XXXXXX)
-  trap 'rm -rf "$work"' EXIT
   (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows -j 6 >/dev/null)
-  mkdir -p "$work/run" "$work/frames"
-  cp -r "$assets"/. "$work/run/"
-  cp "$root/build/windows/app/vokviewer.exe" "$root/build/windows/dazive/DAZIVE.dll" \
-     "$root/build/windows/tools/conformance/viewer/d3d8.dll" "$work/run/"
-  export VOK_REF_INNER=1 VOK_REF_WORK="$work"
-  timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-  exit $?
+  # One run in a fresh prefix and X display per character folder.
+  run_once() {  # ASSETS REFDIR [OVERLAY]
+    local work
+    work=$(mktemp -d /tmp/vok-viewer-reference.XXXXXX)
+    mkdir -p "$work/run" "$work/frames"
+    cp -r "$1"/. "$work/run/"
+    [ -z "${3:-}" ] || cp "$3" "$work/run/parts/shirt.jpg"
+    cp "$root/build/windows/app/vokviewer.exe" "$root/build/windows/dazive/DAZIVE.dll" \
+       "$root/build/windows/tools/conformance/viewer/d3d8.dll" "$work/run/"
+    local status=0
+    VOK_REF_INNER=1 VOK_REF_WORK="$work" VOK_REF_OUT="$2" \
+      timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" "$0" || status=$?
+    rm -rf "$work"
+    return $status
+  }
+  if [ -n "${VOK_VIEWER_ASSETS:-}${VOK_VIEWER_REFDIR:-}" ]; then
+    run_once "$assets" "$refdir"
+  else
+    run_once "$assets" "$refdir"
+    # The same run with the torso texture already decoded (the Linux build's
+    # decode as PNG, which both builds read alike), so that the comparison
+    # sees the devices without the two JPEG decoders' difference.
+    run_once "$assets" "$root/tests/conformance/viewer-reference-same-texels" \
+      "$root/tests/conformance/viewer-fixtures/shirt-decoded.png"
+  fi
+  exit 0
 fi
 
 work=$VOK_REF_WORK
@@ -91,6 +108,7 @@ xdotool key --clearmodifiers Escape
 wait "$pid" || { echo "make-viewer-references: the viewer failed: $(tr -d '\r' <"$work/viewer.log")" >&2; exit 1; }
 timeout 60 wineserver -w || true
 
+refdir=$VOK_REF_OUT
 rm -rf "$refdir"
 mkdir -p "$refdir"
 python3 "$here/viewer/pick_frames.py" "$work/frames" "$refdir" "${walk[@]}" >"$work/MANIFEST"
