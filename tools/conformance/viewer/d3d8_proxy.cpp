@@ -59,15 +59,20 @@ std::string CaptureDir() {
   return n > 0 && n < sizeof dir ? std::string(dir) + "\\" : std::string();
 }
 
-class ProxyDevice final : public IDirect3DDevice8 {
+// IUnknown of a wrapper: it answers for its own interface and lives as long
+// as the object it wraps. (A device holds the real IDirect3D8 too, so that
+// wrapper may outlive the program's last reference; it goes with the real
+// object.)
+template <typename Interface, const IID& kIid>
+class Wrapper : public Interface {
  public:
-  ProxyDevice(IDirect3DDevice8* real, ProxyDirect3D* owner) : real_(real), owner_(owner), dir_(CaptureDir()) {}
+  explicit Wrapper(Interface* real) : real_(real) {}
+  virtual ~Wrapper() = default;
 
-  // IUnknown: the wrapper lives as long as the device it wraps.
   STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DDevice8)) {
-      AddRef();
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, kIid)) {
+      this->AddRef();
       *object = this;
       return S_OK;
     }
@@ -79,6 +84,14 @@ class ProxyDevice final : public IDirect3DDevice8 {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  Interface* real_;
+};
+
+class ProxyDevice final : public Wrapper<IDirect3DDevice8, IID_IDirect3DDevice8> {
+ public:
+  ProxyDevice(IDirect3DDevice8* real, ProxyDirect3D* owner) : Wrapper(real), owner_(owner), dir_(CaptureDir()) {}
 
   STDMETHOD(TestCooperativeLevel)() override { return real_->TestCooperativeLevel(); }
   STDMETHOD_(UINT, GetAvailableTextureMem)() override { return real_->GetAvailableTextureMem(); }
@@ -292,33 +305,14 @@ class ProxyDevice final : public IDirect3DDevice8 {
       OutputDebugStringA("d3d8 proxy: a presented frame could not be written\n");
   }
 
-  IDirect3DDevice8* real_;
   ProxyDirect3D* owner_;
   std::string dir_;
   unsigned long presents_ = 0;
 };
 
-class ProxyDirect3D final : public IDirect3D8 {
+class ProxyDirect3D final : public Wrapper<IDirect3D8, IID_IDirect3D8> {
  public:
-  explicit ProxyDirect3D(IDirect3D8* real) : real_(real) {}
-
-  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3D8)) {
-      AddRef();
-      *object = this;
-      return S_OK;
-    }
-    return real_->QueryInterface(riid, object);
-  }
-  // A device holds the real object too, so the wrapper may outlive the
-  // application's last reference; it goes when the real object does.
-  STDMETHOD_(ULONG, AddRef)() override { return real_->AddRef(); }
-  STDMETHOD_(ULONG, Release)() override {
-    const ULONG left = real_->Release();
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit ProxyDirect3D(IDirect3D8* real) : Wrapper(real) {}
 
   STDMETHOD(RegisterSoftwareDevice)(void* init) override { return real_->RegisterSoftwareDevice(init); }
   STDMETHOD_(UINT, GetAdapterCount)() override { return real_->GetAdapterCount(); }
@@ -362,9 +356,6 @@ class ProxyDirect3D final : public IDirect3D8 {
     *device = new ProxyDevice(real, this);
     return hr;
   }
-
- private:
-  IDirect3D8* real_;
 };
 
 HRESULT ProxyDevice::GetDirect3D(IDirect3D8** d3d) {
