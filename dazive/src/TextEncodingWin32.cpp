@@ -39,6 +39,8 @@ int ToUtf16(char32_t c, wchar_t units[2]) {
 
 }  // namespace
 
+// The system converts with no state of its own: handle_ only says whether
+// code page 932 is there.
 Cp932Converter::Cp932Converter() : handle_(::IsValidCodePage(kCodePage932) ? this : nullptr) {}
 
 Cp932Converter::~Cp932Converter() = default;
