@@ -50,7 +50,9 @@ if [ "${VOK_REF_INNER:-}" != 1 ]; then
     cp "$root/build/windows/app/vokviewer.exe" "$root/build/windows/dazive/DAZIVE.dll" \
        "$root/build/windows/tools/conformance/viewer/d3d8.dll" "$work/run/"
     local status=0
-    VOK_REF_INNER=1 VOK_REF_WORK="$work" VOK_REF_OUT="$2" \
+    local character="${1#"$root"/}"
+    [ -z "${3:-}" ] || character="$character with parts/shirt.jpg replaced by ${3#"$root"/}"
+    VOK_REF_INNER=1 VOK_REF_WORK="$work" VOK_REF_OUT="$2" VOK_REF_CHARACTER="$character" \
       timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" "$0" || status=$?
     rm -rf "$work"
     return $status
@@ -122,6 +124,7 @@ pkgver() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo unknown; }
   echo "# Made by tools/conformance/make-viewer-references.sh; do not edit."
   echo "date: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
   echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  echo "character: ${VOK_REF_CHARACTER:-}"
   echo "wine: $(wine --version | tr -d '\r') (package wine32:i386 $(pkgver wine32:i386))"
   echo "mesa: libgl1-mesa-dri:i386 $(pkgver libgl1-mesa-dri:i386), renderer llvmpipe"
   echo "compiler: $(i686-w64-mingw32-g++-posix --version | head -1)"
