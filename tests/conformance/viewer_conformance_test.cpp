@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,52 +108,55 @@ std::string FrameName(int index) {
   return name;
 }
 
-// One headless run of the viewer per reference set, for every case.
+// One headless run of the viewer per reference set, made when a case of
+// that set first needs it (ctest runs each case in a process of its own).
 class ViewerConformance : public testing::TestWithParam<FrameCase> {
  protected:
   static fs::path work;
-  static std::vector<int> exitCodes;
+  static std::map<const ReferenceSet*, fs::path> runs;
 
-  static fs::path Frames(const ReferenceSet& set) { return work / set.name / "frames"; }
-
-  static void SetUpTestSuite() {
-    work = fs::temp_directory_path() / ("vok-viewer-conformance-" + std::to_string(getpid()));
-    fs::remove_all(work);
-    exitCodes.clear();
-    for (const ReferenceSet& set : Sets()) {
-      const Manifest& m = set.manifest;
-      const fs::path dir = work / set.name;
-      fs::create_directories(dir / "frames");
-      fs::copy(VOK_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
-      if (set.shirtImage)
-        fs::copy_file(kConformanceDir + "/" + set.shirtImage, dir / "assets" / "parts" / "shirt.jpg",
-                      fs::copy_options::overwrite_existing);
-      // --ticks N closes after the Nth tick, whose frame is present N.
-      const std::string cmd = "timeout 300 '" + std::string(VOKVIEWER_PATH) + "' --headless --dir '" +
-                              (dir / "assets").string() + "' --capture '" + (dir / "frames").string() +
-                              "' --ticks " + std::to_string(m.ticks + 1) + " --input '" + m.input + "' >'" +
-                              (dir / "out.txt").string() + "' 2>&1";
-      const int status = std::system(cmd.c_str());
-      exitCodes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  // The folder of the set's frames; empty when the viewer failed.
+  static fs::path Frames(const ReferenceSet& set) {
+    auto done = runs.find(&set);
+    if (done != runs.end()) return done->second;
+    if (work.empty()) {
+      work = fs::temp_directory_path() / ("vok-viewer-conformance-" + std::to_string(getpid()));
+      fs::remove_all(work);
     }
+    const Manifest& m = set.manifest;
+    const fs::path dir = work / set.name;
+    fs::create_directories(dir / "frames");
+    fs::copy(VOK_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
+    if (set.shirtImage)
+      fs::copy_file(kConformanceDir + "/" + set.shirtImage, dir / "assets" / "parts" / "shirt.jpg",
+                    fs::copy_options::overwrite_existing);
+    // --ticks N closes after the Nth tick, whose frame is present N.
+    const std::string cmd = "timeout 300 '" + std::string(VOKVIEWER_PATH) + "' --headless --dir '" +
+                            (dir / "assets").string() + "' --capture '" + (dir / "frames").string() + "' --ticks " +
+                            std::to_string(m.ticks + 1) + " --input '" + m.input + "' >'" +
+                            (dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    const bool ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runs[&set] = ran ? dir / "frames" : fs::path();
   }
-  static void TearDownTestSuite() { fs::remove_all(work); }
-  static bool Ran() {
-    return exitCodes.size() == Sets().size() &&
-           std::all_of(exitCodes.begin(), exitCodes.end(), [](int c) { return c == 0; });
+  static void TearDownTestSuite() {
+    if (!work.empty()) fs::remove_all(work);
+    work.clear();
+    runs.clear();
   }
 };
 
 fs::path ViewerConformance::work;
-std::vector<int> ViewerConformance::exitCodes;
+std::map<const ReferenceSet*, fs::path> ViewerConformance::runs;
 
 TEST_P(ViewerConformance, FrameMatchesReference) {
   const ReferenceSet& set = *GetParam().set;
   const int index = GetParam().index;
-  ASSERT_TRUE(Ran()) << "the headless viewer failed";
+  const fs::path frames = Frames(set);
+  ASSERT_FALSE(frames.empty()) << "the headless viewer failed";
   Image reference, ours;
   ASSERT_TRUE(LoadPng(kConformanceDir + "/" + set.folder + "/" + FrameName(index), reference)) << FrameName(index);
-  ASSERT_TRUE(LoadPng((Frames(set) / FrameName(index)).string(), ours)) << "ours presented no " << FrameName(index);
+  ASSERT_TRUE(LoadPng((frames / FrameName(index)).string(), ours)) << "ours presented no " << FrameName(index);
 
   // Lighting, texturing and blending round: two steps, on the interiors.
   CompareOptions options;
@@ -191,13 +195,14 @@ INSTANTIATE_TEST_SUITE_P(Presents, ViewerConformance, testing::ValuesIn(AllFrame
 // Where no texel is drawn (the character unloaded after F2) the frames
 // agree within one step on every pixel, with no exception.
 TEST_F(ViewerConformance, UnloadedFramesMatchOnEveryPixel) {
-  ASSERT_TRUE(Ran()) << "the headless viewer failed";
   for (const ReferenceSet& set : Sets()) {
+    const fs::path frames = Frames(set);
+    ASSERT_FALSE(frames.empty()) << set.name << ": the headless viewer failed";
     int blankFrames = 0;
     for (int index : set.manifest.frames) {
       Image reference, ours;
       ASSERT_TRUE(LoadPng(kConformanceDir + "/" + set.folder + "/" + FrameName(index), reference));
-      ASSERT_TRUE(LoadPng((Frames(set) / FrameName(index)).string(), ours)) << set.name << " " << FrameName(index);
+      ASSERT_TRUE(LoadPng((frames / FrameName(index)).string(), ours)) << set.name << " " << FrameName(index);
       if (!std::all_of(reference.pixels.begin(), reference.pixels.end(), [](uint32_t p) { return p == 0; })) continue;
       ++blankFrames;
       CompareOptions options;
