@@ -15,7 +15,9 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(DAZIVE_BUILDING)
+#define DAZIVE_API __declspec(dllexport)
+#elif defined(_WIN32)
 #define DAZIVE_API __declspec(dllimport)
 #elif defined(DAZIVE_BUILDING)
 #define DAZIVE_API __attribute__((visibility("default")))

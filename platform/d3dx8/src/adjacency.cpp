@@ -2,6 +2,7 @@
 // 0xFFFFFFFF. Vertices whose positions agree (within epsilon: on one grid
 // cell of that size) count as one point, so split copies still connect.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_map>

@@ -12,7 +12,7 @@ namespace {
 class Buffer final : public ID3DXBuffer {
  public:
   Buffer(void* data, DWORD size) : data_(data), size_(size) {}
-  HRESULT QueryInterface(REFIID riid, void** object) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     if (vok::d3dx::SameGuid(riid, IID_IUnknown) || vok::d3dx::SameGuid(riid, IID_ID3DXBuffer)) {
       AddRef();
@@ -22,8 +22,8 @@ class Buffer final : public ID3DXBuffer {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --refs_;
     if (left == 0) {
       std::free(data_);

@@ -91,7 +91,7 @@ Mesh::~Mesh() {
   if (device_) device_->Release();
 }
 
-HRESULT Mesh::QueryInterface(REFIID riid, void** object) {
+HRESULT STDMETHODCALLTYPE Mesh::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
   if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, IID_ID3DXBaseMesh) || SameGuid(riid, IID_ID3DXMesh)) {
     AddRef();
@@ -102,9 +102,9 @@ HRESULT Mesh::QueryInterface(REFIID riid, void** object) {
   return E_NOINTERFACE;
 }
 
-ULONG Mesh::AddRef() { return ++refs_; }
+ULONG STDMETHODCALLTYPE Mesh::AddRef() { return ++refs_; }
 
-ULONG Mesh::Release() {
+ULONG STDMETHODCALLTYPE Mesh::Release() {
   const ULONG left = --refs_;
   if (left == 0) delete this;
   return left;

@@ -17,9 +17,9 @@ class Mesh final : public ID3DXMesh {
   static HRESULT Create(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
                         Mesh** out);
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT DrawSubset(DWORD attribId) override;
   DWORD GetNumFaces() override { return numFaces_; }

@@ -94,7 +94,7 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
     Release(mesh.normals);
   }
   const uint32_t* corners = mesh.corners.data();
-  if (base + localCount > 0xFFFFFFFFull) return E_FAIL;
+  if (static_cast<uint64_t>(base) + localCount > 0xFFFFFFFFull) return E_FAIL;
   const size_t total = base + localCount;
 
   // Streams the earlier meshes lacked are zero for their vertices.
