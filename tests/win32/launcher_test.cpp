@@ -67,7 +67,15 @@ TEST(Launcher, BadOptionsAndScriptsStopWithCode2BeforeTheProgramStarts) {
 TEST(Launcher, AskingForAWindowWithoutADisplayStopsWithCode2) {
   Result r = RunDemo("--window", "SDL_VIDEODRIVER=x11");
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("--window: cannot open a window"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--window: no display to open a window on: DISPLAY is not set"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  // A DISPLAY that names no server is refused at once, SDL never tried.
+  int unused = 900;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  r = RunDemo("--window", "DISPLAY=:" + std::to_string(unused));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("DISPLAY=:" + std::to_string(unused) + ": no X server"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
 }
 

@@ -33,7 +33,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   static bool hinted = false;
   bool logging = false;
   for (const char* channel : {"file", "dazive", "d3dx", "d3d8", "win32"}) logging = logging || VokLog_Enabled(channel);
-  if (!p.boxPresenter && CurrentDisplay().Headless() && p.ticksTaken == 0 && !logging && !hinted) {
+  if (p.configured && !p.boxPresenter && CurrentDisplay().Headless() && p.ticksTaken == 0 && !logging && !hinted) {
     hinted = true;
     std::fprintf(stderr, "hint: run with --log all (or VOK_LOG=all) to see which file, line or call failed\n");
   }
