@@ -83,7 +83,7 @@ TEST(Launcher, HelpDescribesEveryOption) {
   Result r = RunDemo("--help");
   EXPECT_EQ(r.code, 0);
   for (const char* option : {"--headless", "--window", "--realtime", "--dir", "--ticks", "--capture", "--sheet",
-                             "--input", "--trace", "--fail", "--help"})
+                             "--input", "--trace", "--fail", "--log", "--log-file", "--watch", "--version", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
