@@ -94,10 +94,10 @@ TEST(Programs, OutputsAreMadeWithTheirFoldersOrRefusedBeforeTheStart) {
   fs::create_directories(work);
   fs::copy(ASSETS_DIR, work / "assets", fs::copy_options::recursive);
   // Made: nested folders that do not exist yet.
-  Result made = RunProgram(VOKVIEWER_PATH, "--headless --ticks 2 --dir '" + (work / "assets").string() + "' --capture '" +
-                                        (work / "a/frames").string() + "' --sheet '" + (work / "b/c/s.png").string() +
-                                        "' --trace '" + (work / "d/t.txt").string() + "' --log all --log-file '" +
-                                        (work / "e/l.txt").string() + "'");
+  Result made = RunProgram(
+      VOKVIEWER_PATH, "--headless --ticks 2 --dir '" + (work / "assets").string() + "' --capture '" +
+                          (work / "a/frames").string() + "' --sheet '" + (work / "b/c/s.png").string() + "' --trace '" +
+                          (work / "d/t.txt").string() + "' --log all --log-file '" + (work / "e/l.txt").string() + "'");
   EXPECT_EQ(made.code, 0) << made.err;
   EXPECT_TRUE(fs::exists(work / "a/frames/frame-00000.png"));
   EXPECT_GT(fs::file_size(work / "b/c/s.png"), 0u);
@@ -110,7 +110,8 @@ TEST(Programs, OutputsAreMadeWithTheirFoldersOrRefusedBeforeTheStart) {
                                     "--trace '" + work.string() + "'",
                                     "--log all --log-file '" + (work / "plain/l.txt").string() + "'"}) {
     SCOPED_TRACE(option);
-    Result r = RunProgram(VOKVIEWER_PATH, "--headless --ticks 2 --log win32 --dir '" + (work / "assets").string() + "' " + option);
+    Result r = RunProgram(VOKVIEWER_PATH,
+                          "--headless --ticks 2 --log win32 --dir '" + (work / "assets").string() + "' " + option);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err.find("[win32] CreateWindowExA"), std::string::npos) << "the program started:\n" << r.err;
   }

@@ -31,8 +31,8 @@ Result RunDemo(const std::string& args, const std::string& env = "") {
   char templ[] = "/tmp/vok-launcher-XXXXXX";
   EXPECT_NE(mkdtemp(templ), nullptr);
   std::string dir = templ;
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + std::string(VOK_WIN32DEMO) + "' " + args + " >" +
-                        dir + "/out 2>" + dir + "/err </dev/null";
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + std::string(VOK_WIN32DEMO) + "' " + args +
+                        " >" + dir + "/out 2>" + dir + "/err </dev/null";
   int status = std::system(command.c_str());
   Result r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -100,7 +100,8 @@ bool ResolveWindowsPath(const char* cp932Path, std::string* out) {
         }
       }
       ::closedir(dir);
-      if (!found) VokLog("file", "\"%s\": not found: no \"%s\" in %s, in any case", utf8.c_str(), part.c_str(), folder.c_str());
+      if (!found)
+        VokLog("file", "\"%s\": not found: no \"%s\" in %s, in any case", utf8.c_str(), part.c_str(), folder.c_str());
       if (!found) return false;
     }
     path = candidate;

@@ -133,7 +133,8 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
         *mesh = nullptr;
       }
     }
-    if (FAILED(hr)) VokLog("d3dx", "mesh \"%s\": failed: %s (0x%08lx)", filename, DescribeStatus(hr), static_cast<unsigned long>(hr));
+    if (FAILED(hr))
+      VokLog("d3dx", "mesh \"%s\": failed: %s (0x%08lx)", filename, DescribeStatus(hr), static_cast<unsigned long>(hr));
     return hr;
   } catch (...) {
     VokLog("d3dx", "mesh \"%s\": failed: out of memory", filename);
@@ -156,7 +157,10 @@ HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DX
   if (FAILED(hr)) VokLog("d3dx", "mesh \"%s\": the file does not parse", filename);
   if (FAILED(hr)) return hr;
   hr = CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
-  if (SUCCEEDED(hr)) VokLog("d3dx", "mesh \"%s\": loaded: %zu vertices, %zu faces, FVF 0x%03lx, %zu materials%s", filename, data.vertexCount, data.indices.size() / 3, static_cast<unsigned long>(data.fvf), data.materials.size(), data.materials[0].isDefault ? " (none in the file: the default, alpha 0)" : "");
+  if (SUCCEEDED(hr))
+    VokLog("d3dx", "mesh \"%s\": loaded: %zu vertices, %zu faces, FVF 0x%03lx, %zu materials%s", filename,
+           data.vertexCount, data.indices.size() / 3, static_cast<unsigned long>(data.fvf), data.materials.size(),
+           data.materials[0].isDefault ? " (none in the file: the default, alpha 0)" : "");
   return hr;
 }
 

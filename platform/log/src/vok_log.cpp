@@ -29,7 +29,8 @@ std::mutex gConfigMutex;
 
 int ChannelBit(const char* name, size_t length) {
   for (size_t i = 0; i < sizeof kChannels / sizeof kChannels[0]; ++i)
-    if (std::strlen(kChannels[i]) == length && std::strncmp(kChannels[i], name, length) == 0) return static_cast<int>(i);
+    if (std::strlen(kChannels[i]) == length && std::strncmp(kChannels[i], name, length) == 0)
+      return static_cast<int>(i);
   return -1;
 }
 

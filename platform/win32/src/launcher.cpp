@@ -172,7 +172,9 @@ bool ReachableDisplay(std::string* driver, std::string* why) {
   }
   if (HasEnv("WAYLAND_DISPLAY")) {
     std::string name = std::getenv("WAYLAND_DISPLAY");
-    std::string path = name[0] == '/' ? name : (HasEnv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "") + std::string("/") + name;
+    std::string path =
+        name[0] == '/' ? name
+                       : (HasEnv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "") + std::string("/") + name;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
       *driver = "wayland";
@@ -229,7 +231,8 @@ int VokPlatform_Configure(int argc, const char* const* argv, int* firstProgramAr
   std::unique_ptr<Display> display;
   if (o.display == DisplayChoice::Window) {
     std::string driver;
-    if (!ReachableDisplay(&driver, &why)) return UsageError(program, "--window: no display to open a window on: " + why);
+    if (!ReachableDisplay(&driver, &why))
+      return UsageError(program, "--window: no display to open a window on: " + why);
     // Only the driver of the display found: never SDL's offscreen one.
     if (!HasEnv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
     display = MakeSdlDisplay(&why);
