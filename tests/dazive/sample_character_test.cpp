@@ -86,6 +86,8 @@ TEST(SampleAssets, GeneratorStillWritesTheCommittedFilesByteForByte) {
   std::filesystem::remove_all(out);
   ASSERT_EQ(std::system((std::string("\"") + ASSETGEN_PATH + "\" \"" + out.string() + "\"").c_str()), 0);
   std::map<std::string, std::string> committed = FilesUnder(kAssets);
+  // The worked examples under assets/examples/ are written by hand.
+  std::erase_if(committed, [](const auto& file) { return file.first.starts_with("examples/"); });
   const std::map<std::string, std::string> generated = FilesUnder(out);
   std::filesystem::remove_all(out);
   EXPECT_GE(generated.size(), 20u);

@@ -208,7 +208,8 @@ TEST_F(ViewerRun, FailedDeviceShowsTheDeviceFailureAndEnds) {
 }
 
 TEST_F(ViewerRun, BrokenPartMeshEndsThroughTheLoadFailure) {
-  for (const auto& e : fs::recursive_directory_iterator(work / "assets"))
+  // The sample's own parts, not those of the examples beside it.
+  for (const auto& e : fs::directory_iterator(work / "assets" / "parts"))
     if (e.path().extension() == ".x") {
       std::ofstream(e.path(), std::ios::trunc) << "xof 0303txt 0032\nMesh { 3; garbage";
       break;

@@ -1,8 +1,8 @@
-// Each command line the README shows (an indented line that starts with
-// build/default/) runs as a new user would type it, in a fresh folder holding
-// only a copy of assets/, with no display: it must end with 0 and leave the
-// files it names. build/default/ becomes this build's folder, so the
-// sanitizer build runs the same lines. ./run and ./test are not run here:
+// Each command line the README shows (an indented line that runs something
+// from build/default/) runs as a new user would type it, in a fresh folder
+// holding only a copy of assets/, with no display: it must end with 0 and
+// leave the files it names under out/. build/default becomes this build's
+// folder, so the sanitizer build runs the same lines. ./run and ./test are not run here:
 // they install packages and build the project, which is what CI's ./test
 // itself does; `cmake --build ... regenerate-assets` is checked by the
 // generator's own test.
@@ -34,7 +34,7 @@ std::vector<std::string> ReadmeCommands() {
   std::string line;
   while (std::getline(lines, line)) {
     size_t at = line.find_first_not_of(' ');
-    if (at >= 4 && at != std::string::npos && line.compare(at, 14, "build/default/") == 0)
+    if (at >= 4 && at != std::string::npos && line.find("build/default/", at) != std::string::npos)
       commands.push_back(line.substr(at));
   }
   return commands;
@@ -80,7 +80,8 @@ TEST(Readme, EveryCommandLineRunsOnAFreshCopyOfTheSample) {
     fs::create_directories(work);
     fs::copy(ASSETS_DIR, work / "assets", fs::copy_options::recursive);
     std::string line = command;
-    line.replace(0, std::string("build/default").size(), BUILD_DIR);
+    for (size_t at = line.find("build/default/"); at != std::string::npos; at = line.find("build/default/", at + 1))
+      line.replace(at, std::string("build/default").size(), BUILD_DIR);
     const std::string shell = "cd '" + work.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u VOK_LOG " +
                               "-u VOK_LOG_FILE timeout 300 " + line + " >out.txt 2>err.txt </dev/null";
     const int status = std::system(shell.c_str());
@@ -89,6 +90,11 @@ TEST(Readme, EveryCommandLineRunsOnAFreshCopyOfTheSample) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
     EXPECT_EQ(err.find("cannot"), std::string::npos) << err;
+    for (const std::string& word : Words(command)) {
+      if (word.rfind("out/", 0) == 0) {
+        EXPECT_TRUE(fs::exists(work / word) && fs::file_size(work / word) > 0) << word << " was not written";
+      }
+    }
     if (std::string sheet = OptionValue(command, "--sheet"); !sheet.empty()) {
       std::string png = Read(work / sheet);
       EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << sheet;

@@ -1,65 +1,55 @@
-// vokcheck FILE.vok: loads a character through the character library and
-// reports what the viewer will get: the display flags, each part with
-// whether its .x file is there, each motion with its frame and key counts,
-// and every problem found. Exit code 0 when the file loads, 1 when it does
-// not, 2 for a usage error; with --strict also 3 when it loads but would not
-// show as meant (a part file is missing, no motion "歩く", ...).
-#include <dazive.h>
-
-#include <iconv.h>
-#include <sys/stat.h>
-
-#include <algorithm>
+// vokcheck FILE.vok: checks a character as the viewer will show it and
+// prints what it found, as text or (--json) as one JSON object. Exit code 0
+// when the viewer loads the character, 1 when it does not (the file does not
+// read, or a part mesh does not load), 2 for a usage error; with --strict
+// also 3 when it loads but would not show as meant.
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+
+#include "character_check.h"
+#include "vok_version.h"
 
 namespace {
 
-// Code page 932 as UTF-8, for the terminal; bytes iconv cannot take are
-// shown as \xNN.
-std::string ToUtf8(const char* cp932) {
-  std::string out;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  const size_t length = std::strlen(cp932);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return cp932;
-  size_t at = 0;
-  while (at < length) {
-    char buffer[16];
-    char* in = const_cast<char*>(cp932 + at);
-    // One character at a time: a lead byte and its trail, or one byte.
-    const auto lead = static_cast<unsigned char>(cp932[at]);
-    size_t inLeft = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && at + 1 < length ? 2 : 1;
-    const size_t taken = inLeft;
-    char* dst = buffer;
-    size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", lead);
-      out += hex;
-      ++at;
+constexpr char kHelp[] =
+    "usage: vokcheck [--strict] [--json] FILE.vok\n"
+    "  Checks a character as the viewer will show it: the character file through\n"
+    "  the character library, every part mesh and texture through the mesh loader\n"
+    "  (textures from the part path's folder up to its last backslash), and the\n"
+    "  character posed and seen through the viewer's camera in its 640x500 window:\n"
+    "  its size on screen and faces the cull mode removes. Part files are looked\n"
+    "  up relative to the working directory, as the viewer does: run it in the\n"
+    "  viewer's folder (its --dir).\n"
+    "\n"
+    "  --strict    exit 3 when the character loads with warnings\n"
+    "  --json      print one JSON object instead of text\n"
+    "  --version   print the version\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "  Exit: 0 the viewer loads it, 1 it does not (a file error or a part mesh\n"
+    "  that does not load), 2 usage, 3 (--strict) it loads with warnings.\n";
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "vokcheck: %s\nTry 'vokcheck --help'.\n", what.c_str());
+  return 2;
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
     } else {
-      out.append(buffer, dst);
-      at += taken;
+      out += static_cast<char>(c);
     }
   }
-  iconv_close(cd);
-  return out;
-}
-
-// The part path as the platform opens it here: relative to the working
-// directory, every backslash byte a folder separator.
-std::string AsOpened(const char* path) {
-  std::string local = path;
-  std::replace(local.begin(), local.end(), '\\', '/');
-  return local;
-}
-
-bool IsFile(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return out + "\"";
 }
 
 std::string FlagText(unsigned value, const char* const* words, unsigned wordCount) {
@@ -69,109 +59,160 @@ std::string FlagText(unsigned value, const char* const* words, unsigned wordCoun
   return text;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: vokcheck [--strict] FILE.vok\n"
-               "  Loads a character file through the character library and reports its\n"
-               "  flags, parts, motions and problems. Part files are looked up relative\n"
-               "  to the working directory, as the viewer does: run it in the viewer's folder.\n"
-               "  Exit: 0 loads, 1 does not load, 2 usage, 3 (--strict) loads with warnings.\n");
-  return 2;
+void PrintText(const vokcheck::CharacterCheck& c) {
+  if (!c.libraryLoads) {
+    std::printf("%s: does not load (code %d)\n", c.file.c_str(), c.libraryCode);
+  } else if (!c.ViewerLoads()) {
+    std::printf("%s: does not load: a part mesh fails, and the viewer then refuses the character\n", c.file.c_str());
+  } else {
+    std::printf("%s: loads\n", c.file.c_str());
+  }
+  if (c.libraryLoads) {
+    static const char* const kCull[] = {"none", "clockwise", "counter-clockwise"};
+    static const char* const kHanded[] = {"left-handed", "right-handed"};
+    std::printf("flags: cull-mode %s, right-handed %s, extra-flag %s\n", FlagText(c.cullMode, kCull, 3).c_str(),
+                FlagText(c.rightHanded, kHanded, 2).c_str(), FlagText(c.extraFlag, nullptr, 0).c_str());
+    std::printf("parts: %zu\n", c.parts.size());
+    for (size_t p = 0; p < c.parts.size(); ++p) {
+      const vokcheck::PartCheck& part = c.parts[p];
+      std::printf("  %3zu  %-28s %s\n", p, part.path.c_str(),
+                  !part.present ? "MISSING"
+                  : part.loaded ? "present"
+                                : "BROKEN");
+      if (!part.loaded) continue;
+      std::printf("       mesh fvf 0x%03x, %u vertices, %u faces, %zu materials%s\n", part.fileFvf, part.vertices,
+                  part.faces, part.materials.size(),
+                  part.fileFvf == 0x112 ? "" : " (the viewer converts it to 0x112 and computes its normals)");
+      for (size_t m = 0; m < part.materials.size(); ++m) {
+        const vokcheck::MaterialCheck& mat = part.materials[m];
+        std::printf("       material %zu: diffuse %g %g %g %g", m, mat.diffuse[0], mat.diffuse[1], mat.diffuse[2],
+                    mat.diffuse[3]);
+        if (mat.texture) {
+          const vokcheck::TextureCheck& t = *mat.texture;
+          if (t.loaded)
+            std::printf(", texture %s (%ux%u)", t.lookedUp.c_str(), t.width, t.height);
+          else
+            std::printf(", texture %s NOT LOADED", t.lookedUp.c_str());
+        }
+        std::printf("\n");
+      }
+    }
+    std::printf("motions: %zu\n", c.motions.size());
+    for (size_t m = 0; m < c.motions.size(); ++m) {
+      const vokcheck::MotionCheck& motion = c.motions[m];
+      std::printf("  %3zu  \"%s\"  %u frames, %u to %u keys per frame\n", m, motion.name.c_str(), motion.frames,
+                  motion.fewestKeys, motion.mostKeys);
+    }
+    if (c.screen) {
+      const vokcheck::ScreenBox& b = *c.screen;
+      std::printf(
+          "on screen: \"%s\" from (%.0f, %.0f) to (%.0f, %.0f), about %.0f px tall and %.0f px wide in the "
+          "%dx%d window\n",
+          b.motion.c_str(), b.left, b.top, b.right, b.bottom, b.bottom - b.top, b.right - b.left,
+          vokcheck::kWindowWidth, vokcheck::kWindowHeight);
+    }
+  }
+  std::printf("problems: %zu\n", c.problems.size());
+  for (const vokcheck::Problem& p : c.problems)
+    std::printf("  %s: %s\n", p.error ? "error" : "warning", p.message.c_str());
+}
+
+void PrintJson(const vokcheck::CharacterCheck& c, int exitCode) {
+  std::printf("{\"file\": %s, \"loads\": %s, \"libraryCode\": %d", Json(c.file).c_str(),
+              c.ViewerLoads() ? "true" : "false", c.libraryCode);
+  if (c.libraryLoads) {
+    std::printf(", \"flags\": {\"cullMode\": %u, \"rightHanded\": %u, \"extraFlag\": %u}, \"parts\": [", c.cullMode,
+                c.rightHanded, c.extraFlag);
+    for (size_t p = 0; p < c.parts.size(); ++p) {
+      const vokcheck::PartCheck& part = c.parts[p];
+      std::printf("%s{\"path\": %s, \"present\": %s, \"loaded\": %s", p ? ", " : "", Json(part.path).c_str(),
+                  part.present ? "true" : "false", part.loaded ? "true" : "false");
+      if (!part.loaded) {
+        std::printf(", \"reason\": %s}", Json(part.reason).c_str());
+        continue;
+      }
+      std::printf(", \"fvf\": \"0x%03x\", \"vertices\": %u, \"faces\": %u, \"materials\": [", part.fileFvf,
+                  part.vertices, part.faces);
+      for (size_t m = 0; m < part.materials.size(); ++m) {
+        const vokcheck::MaterialCheck& mat = part.materials[m];
+        std::printf("%s{\"diffuse\": [%g, %g, %g, %g], \"texture\": ", m ? ", " : "", mat.diffuse[0], mat.diffuse[1],
+                    mat.diffuse[2], mat.diffuse[3]);
+        if (!mat.texture) {
+          std::printf("null}");
+          continue;
+        }
+        const vokcheck::TextureCheck& t = *mat.texture;
+        std::printf("{\"name\": %s, \"lookedUp\": %s, \"found\": %s, \"loaded\": %s", Json(t.name).c_str(),
+                    Json(t.lookedUp).c_str(), t.found ? "true" : "false", t.loaded ? "true" : "false");
+        if (t.loaded)
+          std::printf(", \"width\": %u, \"height\": %u}}", t.width, t.height);
+        else
+          std::printf(", \"reason\": %s}}", Json(t.reason).c_str());
+      }
+      std::printf("]}");
+    }
+    std::printf("], \"motions\": [");
+    for (size_t m = 0; m < c.motions.size(); ++m) {
+      const vokcheck::MotionCheck& motion = c.motions[m];
+      std::printf("%s{\"name\": %s, \"frames\": %u, \"fewestKeys\": %u, \"mostKeys\": %u}", m ? ", " : "",
+                  Json(motion.name).c_str(), motion.frames, motion.fewestKeys, motion.mostKeys);
+    }
+    std::printf("]");
+    if (c.screen) {
+      const vokcheck::ScreenBox& b = *c.screen;
+      std::printf(
+          ", \"screen\": {\"window\": [%d, %d], \"motion\": %s, \"box\": [%.1f, %.1f, %.1f, %.1f], "
+          "\"pixelsTall\": %.1f, \"pixelsWide\": %.1f}",
+          vokcheck::kWindowWidth, vokcheck::kWindowHeight, Json(b.motion).c_str(), b.left, b.top, b.right, b.bottom,
+          b.bottom - b.top, b.right - b.left);
+    }
+  }
+  std::printf(", \"problems\": [");
+  for (size_t i = 0; i < c.problems.size(); ++i) {
+    const vokcheck::Problem& p = c.problems[i];
+    std::printf("%s{\"level\": \"%s\", \"kind\": \"%s\"", i ? ", " : "", p.error ? "error" : "warning", p.kind.c_str());
+    if (p.part >= 0) std::printf(", \"part\": %d", p.part);
+    std::printf(", \"message\": %s}", Json(p.message).c_str());
+  }
+  std::printf("], \"exit\": %d}\n", exitCode);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool strict = false;
+  bool strict = false, json = false, endOfOptions = false;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--strict") == 0) {
-      strict = true;
-    } else if (std::strcmp(argv[i], "--help") == 0 || file) {
-      return Usage();
+    const char* arg = argv[i];
+    if (!endOfOptions && arg[0] == '-' && arg[1] != '\0') {
+      if (std::strcmp(arg, "--strict") == 0) {
+        strict = true;
+      } else if (std::strcmp(arg, "--json") == 0) {
+        json = true;
+      } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+      } else if (std::strcmp(arg, "--version") == 0) {
+        std::printf("vokcheck %s\n", VOK_VERSION);
+        return 0;
+      } else if (std::strcmp(arg, "--") == 0) {
+        endOfOptions = true;
+      } else {
+        return UsageError(std::string("unknown option '") + arg + "'");
+      }
+    } else if (file) {
+      return UsageError(std::string("one character file only, not also '") + arg + "'");
     } else {
-      file = argv[i];
+      file = arg;
     }
   }
-  if (!file) return Usage();
+  if (!file) return UsageError("no character file given");
 
-  VokObject object;
-  std::memset(static_cast<void*>(&object), 0, sizeof object);
-  Vok_Func_ObjectInit(&object);
-  const int code = Vok_Func_Load(&object, file, "");
-  if (code != VOK_OK) {
-    std::printf("%s: does not load (code %d)\n", file, code);
-    const int count = Vok_Func_GetProblemCount();
-    std::printf("problems: %d\n", count);
-    for (int i = 0; i < count; ++i) std::printf("  error: %s\n", Vok_Func_GetProblem(i));
-    return 1;
-  }
-
-  std::vector<std::string> warnings;
-  std::printf("%s: loads\n", file);
-  static const char* const kCull[] = {"none", "clockwise", "counter-clockwise"};
-  static const char* const kHanded[] = {"left-handed", "right-handed"};
-  std::printf("flags: cull-mode %s, right-handed %s, extra-flag %s\n", FlagText(object.cullMode, kCull, 3).c_str(),
-              FlagText(object.rightHanded, kHanded, 2).c_str(), FlagText(object.extraFlag, nullptr, 0).c_str());
-  if (object.cullMode > 2 && object.cullMode != 0xFF) {
-    warnings.push_back("cull-mode " + std::to_string(object.cullMode) + " is no cull mode; the viewer keeps its own");
-  }
-
-  std::printf("parts: %u\n", object.partCount);
-  std::vector<bool> posed(object.partCount, false);
-  for (unsigned p = 0; p < object.partCount; ++p) {
-    const char* path = object.partFiles[p].path;
-    const std::string opened = AsOpened(path);
-    const bool present = IsFile(opened);
-    std::printf("  %3u  %-28s %s\n", p, ToUtf8(path).c_str(), present ? "present" : "MISSING");
-    if (!present) warnings.push_back("part " + std::to_string(p) + ": no file " + ToUtf8(opened.c_str()));
-  }
-
-  std::printf("motions: %u\n", object.motionCount);
-  bool hasWalk = false;
-  for (unsigned m = 0; m < object.motionCount; ++m) {
-    const VokMotion& motion = object.motions[m];
-    const std::string name = ToUtf8(motion.name);
-    if (std::strcmp(motion.name, "\x95\xE0\x82\xAD") == 0) hasWalk = true;
-    unsigned fewest = 0, most = 0, empty = 0;
-    for (unsigned f = 0; f < motion.frameCount; ++f) {
-      const VokFrame& frame = motion.frames[f];
-      fewest = f == 0 ? frame.keyCount : std::min<unsigned>(fewest, frame.keyCount);
-      most = std::max<unsigned>(most, frame.keyCount);
-      if (frame.keyCount == 0) ++empty;
-      std::vector<bool> seen(object.partCount, false);
-      for (unsigned k = 0; k < frame.keyCount; ++k) {
-        const auto part = static_cast<unsigned>(frame.keys[k].part);
-        if (seen[part]) {
-          warnings.push_back("motion " + std::to_string(m) + " \"" + name + "\" frame " + std::to_string(f) +
-                             ": part " + std::to_string(part) + " is posed twice and drawn twice");
-        }
-        seen[part] = true;
-        posed[part] = true;
-      }
-    }
-    std::printf("  %3u  \"%s\"  %u frames, %u to %u keys per frame\n", m, name.c_str(), motion.frameCount, fewest,
-                most);
-    if (motion.frameCount == 0) warnings.push_back("motion " + std::to_string(m) + " \"" + name + "\" has no frames");
-    if (empty > 0) {
-      warnings.push_back("motion " + std::to_string(m) + " \"" + name + "\" has " + std::to_string(empty) +
-                         " frames without keys; they show nothing");
-    }
-    for (unsigned n = 0; n < m; ++n) {
-      if (std::strcmp(object.motions[n].name, motion.name) == 0) {
-        warnings.push_back("motion " + std::to_string(m) + " has the name of motion " + std::to_string(n) +
-                           " and can never be selected by name");
-        break;
-      }
-    }
-  }
-  for (unsigned p = 0; p < object.partCount; ++p) {
-    if (!posed[p]) warnings.push_back("part " + std::to_string(p) + " is posed by no key and never drawn");
-  }
-  if (!hasWalk) warnings.push_back("no motion is named \"歩く\": the viewer shows nothing at start-up");
-
-  std::printf("problems: %zu\n", warnings.size());
-  for (const std::string& warning : warnings) std::printf("  warning: %s\n", warning.c_str());
-  Vok_Func_Delete(&object);
-  return strict && !warnings.empty() ? 3 : 0;
+  const vokcheck::CharacterCheck check = vokcheck::CheckCharacter(file);
+  const int exitCode = !check.ViewerLoads() ? 1 : strict && check.HasWarnings() ? 3 : 0;
+  if (json)
+    PrintJson(check, exitCode);
+  else
+    PrintText(check);
+  return exitCode;
 }
