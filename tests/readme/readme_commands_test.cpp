@@ -80,8 +80,10 @@ TEST(Readme, EveryCommandLineRunsOnAFreshCopyOfTheSample) {
     fs::create_directories(work);
     fs::copy(ASSETS_DIR, work / "assets", fs::copy_options::recursive);
     std::string line = command;
-    for (size_t at = line.find("build/default/"); at != std::string::npos; at = line.find("build/default/", at + 1))
-      line.replace(at, std::string("build/default").size(), BUILD_DIR);
+    const std::string build = BUILD_DIR;
+    for (size_t at = line.find("build/default/"); at != std::string::npos;
+         at = line.find("build/default/", at + build.size()))
+      line.replace(at, std::string("build/default").size(), build);
     const std::string shell = "cd '" + work.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u VOK_LOG " +
                               "-u VOK_LOG_FILE timeout 300 " + line + " >out.txt 2>err.txt </dev/null";
     const int status = std::system(shell.c_str());
