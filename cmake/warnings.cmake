@@ -1,6 +1,9 @@
-# Warnings for the project's own code: on, and errors.
+# Warnings for the project's own code: on, and errors only where the project
+# builds itself (its presets and CI set VOK_WERROR); a plain build of a user,
+# with another compiler or optimisation, shows them without stopping.
+option(VOK_WERROR "Make warnings errors in the project's own code" OFF)
 function(vok_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${VOK_WERROR}>:-Werror>)
 endfunction()
 
 # A GoogleTest executable registered with CTest.

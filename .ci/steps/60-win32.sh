@@ -143,3 +143,21 @@ wait "$pid" || rc=$?
 expect_in_order "WM_SIZE 0 300x200" "WM_KEYDOWN 113" "WM_CLOSE" "exit 0"
 if grep -q WM_ENTERSIZEMOVE "$work/out"; then fail "the echo of a scripted size was taken for a drag"; fi
 echo "real window: script and tick limit: ok"
+
+# 4. --watch in a window: a file saved in the --dir folder is one F3 (114)
+#    for the program, pressed while it waits for real time.
+mkdir -p "$work/watched"
+timeout 60 "$demo" --window --ticks 0 --watch --dir "$work/watched" >"$work/out" 2>"$work/err" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^Win32' | head -1)
+[ -n "$wid" ] || fail "the demo's window did not appear"
+echo saved >"$work/watched/file.txt"
+for _ in $(seq 100); do grep -q "WM_KEYUP 114" "$work/out" && break; sleep 0.05; done
+sleep 0.5
+"$xprobe" close "$wid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "the watching demo exited with $rc"
+expect_in_order "WM_KEYDOWN 114" "WM_KEYUP 114" "WM_CLOSE" "exit 0"
+[ "$(grep -c 'WM_KEYDOWN 114' "$work/out")" -eq 1 ] || fail "one save pressed F3 more than once"
+echo "real window: --watch: ok"

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vok_log.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@ namespace dazive {
 bool ReadSourceFile(const char* path, std::string& bytes, LoadReport& report) {
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  VokLog("file", "\"%s\" (character file, opened as written): %s", path, fd < 0 ? std::strerror(errno) : "opened");
   if (fd < 0) {
     report.AddFileProblem(VOK_ERR_OPEN, std::string("cannot open the file: ") + std::strerror(errno));
     return false;

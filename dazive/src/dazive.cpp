@@ -2,6 +2,7 @@
 // its report for Vok_Func_GetLastError and Vok_Func_GetProblem.
 #include <dazive.h>
 #include <dazive_layout.h>
+#include <vok_log.h>
 
 #include <new>
 #include <string>
@@ -22,6 +23,18 @@ struct LastLoad {
 LastLoad& Last() {
   thread_local LastLoad last;
   return last;
+}
+
+// With the dazive channel on: the load's outcome, then each problem as
+// "file:line:column: message".
+void LogLoad(const char* path, int code, const VokObject* object, const dazive::LoadReport& report) {
+  if (!VokLog_Enabled("dazive")) return;
+  if (code == VOK_OK)
+    VokLog("dazive", "load \"%s\": ok: %u parts, %u motions, cull mode %u, %s-handed", path, object->partCount,
+           object->motionCount, object->cullMode, object->rightHanded ? "right" : "left");
+  else
+    VokLog("dazive", "load \"%s\": failed with code %d, %zu problems", path, code, report.Problems().size());
+  for (const dazive::Problem& problem : report.Problems()) VokLog("dazive", "  %s", problem.text.c_str());
 }
 
 void Remember(const dazive::LoadReport& report) {
@@ -57,6 +70,7 @@ DAZIVE_API int Vok_Func_Load(VokObject* object, const char* path, const char* se
       return VOK_ERR_ARGUMENT;
     }
     const int code = dazive::LoadCharacterFile(object, path, dazive::SystemAllocator(), report);
+    LogLoad(path, code, object, report);
     Remember(report);
     return code;
   } catch (const std::bad_alloc&) {

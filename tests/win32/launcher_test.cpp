@@ -31,8 +31,8 @@ Result RunDemo(const std::string& args, const std::string& env = "") {
   char templ[] = "/tmp/vok-launcher-XXXXXX";
   EXPECT_NE(mkdtemp(templ), nullptr);
   std::string dir = templ;
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + std::string(VOK_WIN32DEMO) + "' " + args + " >" +
-                        dir + "/out 2>" + dir + "/err </dev/null";
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + std::string(VOK_WIN32DEMO) + "' " + args +
+                        " >" + dir + "/out 2>" + dir + "/err </dev/null";
   int status = std::system(command.c_str());
   Result r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -67,7 +67,15 @@ TEST(Launcher, BadOptionsAndScriptsStopWithCode2BeforeTheProgramStarts) {
 TEST(Launcher, AskingForAWindowWithoutADisplayStopsWithCode2) {
   Result r = RunDemo("--window", "SDL_VIDEODRIVER=x11");
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("--window: cannot open a window"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--window: no display to open a window on: DISPLAY is not set"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  // A DISPLAY that names no server is refused at once, SDL never tried.
+  int unused = 900;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  r = RunDemo("--window", "DISPLAY=:" + std::to_string(unused));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("DISPLAY=:" + std::to_string(unused) + ": no X server"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
 }
 
@@ -75,7 +83,7 @@ TEST(Launcher, HelpDescribesEveryOption) {
   Result r = RunDemo("--help");
   EXPECT_EQ(r.code, 0);
   for (const char* option : {"--headless", "--window", "--realtime", "--dir", "--ticks", "--capture", "--sheet",
-                             "--input", "--trace", "--fail", "--help"})
+                             "--input", "--trace", "--fail", "--log", "--log-file", "--watch", "--version", "--help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

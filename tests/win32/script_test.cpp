@@ -58,7 +58,7 @@ class Script : public Win32Test {
 };
 
 TEST_F(Script, EventsComeJustBeforeTheirTick) {
-  EXPECT_EQ(Run({"--headless", "--ticks", "4", "--input", "3:key=F2;3:key=Home;1:lbutton-down;2:lbutton-up"}), 0);
+  EXPECT_EQ(Run({"--headless", "--ticks", "4", "--input", "1:lbutton-down;2:lbutton-up;3:key=F2;3:key=Home"}), 0);
   EXPECT_EQ(Timeline(), "ldown T lup T down113 up113 down36 up36 T T close destroy");
 }
 
@@ -120,6 +120,17 @@ TEST_F(Script, ConfigureRefusesBadOptionsAndScriptsWithAMessage) {
       {{"--input", "10:close=now"}, "\"close\" takes no value"},
       {{"--input", "10:jump"}, "unknown event \"jump\""},
       {{"--dir", "/nonexistent/vok"}, "--dir /nonexistent/vok: cannot change to it"},
+      // Events in tick order only, and none that the run never reaches.
+      {{"--input", "10:key=F2;20:key=F3;15:close"}, "event 3 (\"15:close\"): its tick comes before tick 20 of event 2"},
+      {{"--headless", "--ticks", "20", "--input", "20:key=F2;21:close"}, "event 2 (\"21:close\") needs tick 21"},
+      {{"--headless", "--ticks", "20", "--input", "18:drag=700x500"}, "event 1 (\"18:drag=700x500\") needs tick 21"},
+      {{"--headless", "--input", "65:close"}, "past the last tick 64"},
+      {{"stray"}, "unexpected argument \"stray\""},
+      {{"--log", "d3dx,bogus"}, "--log: unknown channel \"bogus\""},
+      {{"--log-file", "/tmp/x.log"}, "--log-file needs --log"},
+      {{"--sheet", "/proc/vok/keys.png"}, "--sheet /proc/vok/keys.png: cannot make the folder /proc/vok"},
+      {{"--trace", "/proc/version/trace.txt"}, "--trace /proc/version/trace.txt: cannot make the folder /proc/version"},
+      {{"--log", "all", "--log-file", "/tmp"}, "--log-file /tmp: it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -138,7 +149,7 @@ TEST_F(Script, ConfigureAcceptsTheDocumentedForms) {
   const char* script =
       "10:key=F2;20:key=0x41;30:size=800x600;35:drag=700x500;40:minimize;45:restore;"
       "50:maximize;60:close;61:key=esc;62:key=65;";
-  const char* argv[] = {"prog", "--headless", "--ticks=3", "--fail", "Direct3DCreate8,CreateDevice:REF",
+  const char* argv[] = {"prog", "--headless", "--ticks=62", "--fail", "Direct3DCreate8,CreateDevice:REF",
                         "--input", script, "--", "--not-ours", "x"};
   ASSERT_EQ(VokPlatform_Configure(static_cast<int>(std::size(argv)), argv, &first), 0);
   EXPECT_EQ(first, 8);  // after "--"

@@ -9,12 +9,24 @@
 #include <cstring>
 #include <string>
 
+#include <vok_version.h>
+
 #include "file_name.h"
 #include "memory_device.h"
 #include "x_errors.h"
 #include "xfile.h"
 
 namespace {
+
+const char kHelp[] =
+    "Usage: xinfo [--json] FILE.x\n"
+    "Prints what the mesh loader makes of a DirectX .x file: its encoding, vertex format, vertex,\n"
+    "face and material counts, each material's colours and texture, and the bounding box.\n"
+    "FILE.x is a Windows path as a program would give it (code page 932, backslashes, any case).\n"
+    "  --json      one JSON object instead of text\n"
+    "  --help, -h  this text\n"
+    "  --version   the version\n"
+    "Exit status: 0 when the file loads, 1 when it does not (with the reason), 2 for a usage error.\n";
 
 std::string JsonString(const char* s) {
   std::string out = "\"";
@@ -45,13 +57,31 @@ void PrintColor(bool json, const char* name, const D3DCOLORVALUE& c) {
 int main(int argc, char** argv) {
   bool json = false;
   const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0) json = true;
-    else if (!path) path = argv[i];
-    else path = nullptr, argc = 0;
+  std::string error;
+  bool options = true;
+  for (int i = 1; i < argc && error.empty(); ++i) {
+    const char* arg = argv[i];
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (options && std::strcmp(arg, "--version") == 0) {
+      std::printf("xinfo %s\n", VOK_VERSION);
+      return 0;
+    } else if (options && std::strcmp(arg, "--json") == 0) {
+      json = true;
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      error = std::string("unknown option ") + arg;
+    } else if (path) {
+      error = std::string("one file at a time: ") + path + " and " + arg;
+    } else {
+      path = arg;
+    }
   }
-  if (!path) {
-    std::fprintf(stderr, "usage: xinfo [--json] FILE.x\n");
+  if (error.empty() && !path) error = "no file given";
+  if (!error.empty()) {
+    std::fprintf(stderr, "xinfo: %s\nusage: xinfo [--json] FILE.x (xinfo --help tells more)\n", error.c_str());
     return 2;
   }
 

@@ -1,6 +1,7 @@
 // The device's lifetime, its buffers, Reset, scenes, Clear and Present.
 #include "device.h"
 
+#include <vok_log.h>
 #include <vok_platform.h>
 
 #include <algorithm>
@@ -220,6 +221,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   const std::string in = trace::On() ? names::PresentParameters(params) : std::string();
   const HRESULT hr = DoReset(params);
   if (trace::On()) trace::Line(nullptr, "Reset").Arg(in).Result(hr);
+  VokLog("d3d8", "Reset %ux%u: %s", SUCCEEDED(hr) ? params_.BackBufferWidth : (params ? params->BackBufferWidth : 0u),
+         SUCCEEDED(hr) ? params_.BackBufferHeight : (params ? params->BackBufferHeight : 0u), names::Result(hr).c_str());
   return hr;
 }
 

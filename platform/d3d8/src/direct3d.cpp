@@ -3,6 +3,7 @@
 // with D3DERR_NOTAVAILABLE.
 #include "direct3d.h"
 
+#include <vok_log.h>
 #include <vok_platform.h>
 
 #include <cstdio>
@@ -238,6 +239,8 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
   if (trace::On())
     trace::Line(&name_, "CreateDevice").Arg(names::Uint(adapter)).Arg(names::DeviceType(type)).Arg(Window(focus))
         .Arg(BehaviorName(behavior)).Arg(paramsIn).Result(hr, device ? device->name() : "");
+  VokLog("d3d8", "CreateDevice %s, %s: %s", names::DeviceType(type).c_str(), BehaviorName(behavior),
+         names::Result(hr).c_str());
   return hr;
 }
 
@@ -277,5 +280,9 @@ extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT sdkVersion) {
     vokd3d8::trace::Line(nullptr, "Direct3DCreate8").Arg(vokd3d8::names::Uint(sdkVersion))
         .Value(d3d ? static_cast<vokd3d8::Direct3D*>(d3d)->name() : "NULL");
   }
+  VokLog("d3d8", "Direct3DCreate8(%u): %s", sdkVersion,
+         d3d ? "created"
+             : (sdkVersion != D3D_SDK_VERSION ? "failed: not the SDK version this library implements"
+                                              : "failed (--fail)"));
   return d3d;
 }

@@ -7,7 +7,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vok_log.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -61,7 +63,10 @@ bool Cp932ToUtf8(const char* text, std::string* out) {
 
 bool ResolveWindowsPath(const char* cp932Path, std::string* out) {
   std::string utf8;
-  if (!cp932Path || !Cp932ToUtf8(cp932Path, &utf8) || utf8.empty()) return false;
+  if (!cp932Path || !Cp932ToUtf8(cp932Path, &utf8) || utf8.empty()) {
+    VokLog("file", "\"%s\": not found: not a code page 932 name", cp932Path ? cp932Path : "(null)");
+    return false;
+  }
   // After conversion a backslash byte is always a separator (a CP932 trail
   // byte 0x5C has become part of a multi-byte character).
   std::vector<std::string> parts;
@@ -84,6 +89,7 @@ bool ResolveWindowsPath(const char* cp932Path, std::string* out) {
     std::string candidate = path + part;
     if (part != "." && part != ".." && !Exists(candidate)) {
       DIR* dir = ::opendir(folder.c_str());
+      if (!dir) VokLog("file", "\"%s\": not found: cannot read the folder %s", utf8.c_str(), folder.c_str());
       if (!dir) return false;
       bool found = false;
       while (dirent* e = ::readdir(dir)) {
@@ -94,11 +100,14 @@ bool ResolveWindowsPath(const char* cp932Path, std::string* out) {
         }
       }
       ::closedir(dir);
+      if (!found)
+        VokLog("file", "\"%s\": not found: no \"%s\" in %s, in any case", utf8.c_str(), part.c_str(), folder.c_str());
       if (!found) return false;
     }
     path = candidate;
     if (i + 1 < parts.size()) path += '/';
   }
+  VokLog("file", "\"%s\" -> %s", utf8.c_str(), path.c_str());
   *out = path;
   return true;
 }
@@ -127,9 +136,11 @@ HRESULT ReadWindowsFile(const char* cp932Path, HRESULT missing, FileBytes* out) 
   std::string path;
   if (!ResolveWindowsPath(cp932Path, &path)) return missing;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) VokLog("file", "%s: cannot open: %s", path.c_str(), std::strerror(errno));
   if (fd < 0) return missing;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    VokLog("file", "%s: cannot read: not a regular file", path.c_str());
     ::close(fd);
     return missing;
   }

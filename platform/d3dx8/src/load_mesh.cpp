@@ -1,5 +1,7 @@
 // D3DXLoadMeshFromX: reads the file, merges its meshes and puts the result
 // on the device as one ID3DXMesh with its material buffer.
+#include <vok_log.h>
+
 #include <cstring>
 
 #include "file_name.h"
@@ -131,8 +133,11 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
         *mesh = nullptr;
       }
     }
+    if (FAILED(hr))
+      VokLog("d3dx", "mesh \"%s\": failed: %s (0x%08lx)", filename, DescribeStatus(hr), static_cast<unsigned long>(hr));
     return hr;
   } catch (...) {
+    VokLog("d3dx", "mesh \"%s\": failed: out of memory", filename);
     return E_OUTOFMEMORY;
   }
 }
@@ -144,12 +149,19 @@ HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DX
                  DWORD* numMaterials, LPD3DXMESH* mesh) {
   FileBytes file;
   HRESULT hr = ReadWindowsFile(filename, DXFILEERR_FILENOTFOUND, &file);
+  if (FAILED(hr)) VokLog("d3dx", "mesh \"%s\": the file cannot be read (the file channel says why)", filename);
   if (FAILED(hr)) return hr;
   XMeshData data;
   hr = ParseXFile(file.data(), file.size(), &data);
   file.Reset();  // the bytes are no longer needed
+  if (FAILED(hr)) VokLog("d3dx", "mesh \"%s\": the file does not parse", filename);
   if (FAILED(hr)) return hr;
-  return CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
+  hr = CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
+  if (SUCCEEDED(hr))
+    VokLog("d3dx", "mesh \"%s\": loaded: %zu vertices, %zu faces, FVF 0x%03lx, %zu materials%s", filename,
+           data.vertexCount, data.indices.size() / 3, static_cast<unsigned long>(data.fvf), data.materials.size(),
+           data.materials[0].isDefault ? " (none in the file: the default, alpha 0)" : "");
+  return hr;
 }
 
 }  // namespace

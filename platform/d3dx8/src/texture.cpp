@@ -9,8 +9,11 @@
 #include <cstring>
 #include <new>
 
+#include <vok_log.h>
+
 #include "file_name.h"
 #include "image.h"
+#include "x_errors.h"
 
 namespace vok::d3dx {
 namespace {
@@ -208,9 +211,16 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   } catch (...) {
     return E_OUTOFMEMORY;
   }
+  if (FAILED(hr))
+    VokLog("d3dx", "texture \"%s\": failed: the file cannot be read (the file channel says why)", srcFile);
   if (FAILED(hr)) return hr;
-  return vok::d3dx::FromMemory(device, file.data(), file.size(), width, height, mipLevels, usage, format, pool,
-                               colorKey, srcInfo, texture);
+  D3DXIMAGE_INFO seen{};
+  hr = vok::d3dx::FromMemory(device, file.data(), file.size(), width, height, mipLevels, usage, format, pool,
+                             colorKey, &seen, texture);
+  if (srcInfo && seen.Width != 0) *srcInfo = seen;
+  VokLog("d3dx", "texture \"%s\": %s: %ux%u, %s (0x%08lx)", srcFile, SUCCEEDED(hr) ? "loaded" : "failed", seen.Width,
+         seen.Height, vok::d3dx::DescribeStatus(hr), static_cast<unsigned long>(hr));
+  return hr;
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 device, LPCSTR srcFile, LPDIRECT3DTEXTURE8* texture) {

@@ -30,10 +30,11 @@ BOOL VokPlatform_PresentToClient(HWND hwnd, int x, int y, int width, int height,
 
 // Sets the launcher's options from argv[1..] (the same options and checks as
 // the launcher; argv[0] is skipped), chooses and opens the display, and
-// applies --dir and --trace. Returns 0 when the program may start, with
-// *firstProgramArg the index of its first own argument (may be null); 1
-// after --help was printed; 2 after a message on standard error for a bad
-// option or script, or a display or directory that cannot be opened.
+// applies --dir, --trace, --log and --watch. Returns 0 when the program may
+// start, with *firstProgramArg the index of its first own argument (may be
+// null); 1 after --help or --version was printed; 2 after a message on
+// standard error for a bad option or script, an output that cannot be
+// written, or a display or directory that cannot be opened.
 // Without a call, the window system is headless with virtual time, no tick
 // limit and nothing recorded.
 int VokPlatform_Configure(int argc, const char* const* argv, int* firstProgramArg);

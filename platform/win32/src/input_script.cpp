@@ -89,6 +89,8 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* out, st
   std::vector<ScriptEvent> events;
   size_t pos = 0;
   int index = 0;
+  unsigned long long lastTick = 0;
+  int lastNumber = 0;
   while (pos <= text.size()) {
     size_t semi = text.find(';', pos);
     std::string item = Trim(text.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos));
@@ -113,8 +115,15 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* out, st
     std::string verb = Lower(what.substr(0, what.find('=')));
     std::string value = what.find('=') == std::string::npos ? std::string() : what.substr(what.find('=') + 1);
     bool hasValue = what.find('=') != std::string::npos;
+    if (!events.empty() && tick < lastTick)
+      return fail("its tick comes before tick " + std::to_string(lastTick) + " of event " + std::to_string(lastNumber) +
+                  ": write the events in tick order");
+    lastTick = tick;
+    lastNumber = index;
     ScriptEvent e;
     e.tick = tick;
+    e.number = index;
+    e.text = item;
     if (verb == "key") {
       e.action = ScriptAction::Key;
       e.key = KeyCodeFromName(value);
@@ -155,6 +164,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* out, st
       events.push_back(e);
     }
   }
+  // Drag steps reach past later events of the same or the next ticks.
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.tick < b.tick; });
   *out = std::move(events);

@@ -30,13 +30,16 @@ struct ScriptEvent {
   int width = 0;
   int height = 0;
   int step = 0;  // drags: 1 .. kDragSteps
+  int number = 0;    // 1-based place of the event in the script
+  std::string text;  // the event as written, for messages
 };
 
 // How many ticks a drag spans: its steps come before ticks N .. N+kDragSteps-1.
 inline constexpr int kDragSteps = 4;
 
-// Parses a script into events sorted by tick (events of one tick keep their
-// order). False with a message naming the faulty event on a malformed script.
+// Parses a script into events in tick order (events of one tick keep their
+// order). False with a message naming the faulty event on a malformed script
+// or on an event whose tick is before the one written before it.
 bool ParseInputScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error);
 
 // The virtual-key code of a key name ("F2", "Home", "Esc") or number ("65",

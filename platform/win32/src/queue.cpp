@@ -183,6 +183,8 @@ void TakeInbox() {
     std::lock_guard<std::mutex> lock(p.inboxMutex);
     arrived.swap(p.inbox);
   }
+  // Saves the watcher saw since the last peek: one F3 for all of them.
+  if (p.watchPresses.exchange(0) > 0) PressKey(VK_F3);
   for (const MSG& m : arrived) {
     if (m.hwnd && !FindWindow(m.hwnd)) continue;  // the window went meanwhile
     QueueItem item;

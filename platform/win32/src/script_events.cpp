@@ -55,14 +55,17 @@ void DragStep(const ScriptEvent& e) {
 
 }  // namespace
 
+void PressKey(unsigned virtualKey) {
+  HWND target = KeyTarget();
+  PostTo(target, WM_KEYDOWN, virtualKey, 1);
+  PostTo(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+}
+
 void ApplyScriptEvent(const ScriptEvent& e) {
   switch (e.action) {
-    case ScriptAction::Key: {
-      HWND target = KeyTarget();
-      PostTo(target, WM_KEYDOWN, e.key, 1);
-      PostTo(target, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
+    case ScriptAction::Key:
+      PressKey(e.key);
       break;
-    }
     case ScriptAction::Close:
       if (Window* main = MainWindow()) PostTo(main->Handle(), WM_CLOSE, 0, 0);
       break;

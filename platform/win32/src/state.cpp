@@ -2,6 +2,7 @@
 #include "state.h"
 
 #include "display.h"
+#include "file_watch.h"
 #include "frame_recorder.h"
 
 namespace vok::win32 {
@@ -51,6 +52,8 @@ Window* MainWindow() {
 
 void ResetState() {
   Platform& p = State();
+  p.watcher.reset();  // joins its thread
+  p.watchPresses.store(0);
   // Windows go without messages: their procedures may belong to a test
   // that has ended.
   if (p.display)

@@ -28,6 +28,7 @@
 namespace vok::win32 {
 
 class Display;
+class FileWatcher;
 class FrameRecorder;
 
 struct WindowClass {
@@ -92,6 +93,10 @@ struct Platform {
   bool configured = false;
   std::unique_ptr<Display> display;
   std::unique_ptr<FrameRecorder> recorder;
+  // --watch: the watcher thread counts settled changes here and wakes the
+  // display; the next peek presses F3 once for them.
+  std::unique_ptr<FileWatcher> watcher;
+  std::atomic<int> watchPresses{0};
 
   std::vector<WindowClass> classes;
   ATOM nextAtom = 0xC000;
@@ -173,6 +178,8 @@ bool IsLiveTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 
 // Script
 void ApplyScriptEvent(const ScriptEvent& e);
+// A key pressed and released by the user, to the focus (else main) window.
+void PressKey(unsigned virtualKey);
 
 // Launcher settings back to the in-process defaults, and every window,
 // class, message and timer gone (no message is sent).

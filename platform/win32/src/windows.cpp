@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <vok_log.h>
 #include <vok_platform.h>
 
+#include "cp932.h"
 #include "display.h"
 #include "state.h"
 
@@ -153,11 +155,13 @@ extern "C" {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   if (VokPlatform_ShouldFail("CreateWindowExA")) {
+    VokLog("win32", "CreateWindowExA \"%s\": failed (--fail)", Cp932ToUtf8(windowName ? windowName : "").c_str());
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   const WindowClass* cls = FindClass(className);
   if (cls == nullptr) {
+    VokLog("win32", "CreateWindowExA: failed: no window class \"%s\"", className ? className : "(null)");
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
@@ -225,6 +229,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return nullptr;
   }
   if (!FindWindow(hwnd)) return nullptr;
+  if (VokLog_Enabled("win32"))
+    VokLog("win32", "CreateWindowExA \"%s\" (class %s): window %p, client %dx%d", Cp932ToUtf8(w.title.c_str()).c_str(),
+           w.className.c_str(), static_cast<void*>(hwnd), w.clientWidth, w.clientHeight);
   if (style & WS_VISIBLE) ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
   return hwnd;
 }
@@ -236,6 +243,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     return FALSE;
   }
   if (w->destroying) return TRUE;  // already on its way
+  VokLog("win32", "DestroyWindow %p", static_cast<void*>(hwnd));
   w->destroying = true;
   Platform& p = State();
   if (w->visible) {
