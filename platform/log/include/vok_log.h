@@ -22,7 +22,13 @@ extern "C" {
 int VokLog_Enabled(const char* channel);
 
 /* One line on the channel, printf-style, when it is on. errno is kept. */
-void VokLog(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#if defined(_WIN32)
+/* mingw-w64's C++ runtime formats with its own C99 printf, not msvcrt's. */
+#define VOK_LOG_PRINTF __attribute__((format(gnu_printf, 2, 3)))
+#else
+#define VOK_LOG_PRINTF __attribute__((format(printf, 2, 3)))
+#endif
+void VokLog(const char* channel, const char* format, ...) VOK_LOG_PRINTF;
 
 /* Nonzero when `list` is a valid VOK_LOG value; otherwise zero with the first
  * unknown name copied into `bad` (at most size-1 bytes). */

@@ -8,6 +8,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Windows has no O_CLOEXEC; its flag that keeps a handle from child
+// processes is _O_NOINHERIT.
+#if !defined(O_CLOEXEC) && defined(_O_NOINHERIT)
+#define O_CLOEXEC _O_NOINHERIT
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
