@@ -103,6 +103,7 @@ namespace vok::d3dx {
 namespace {
 HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
                  DWORD* numMaterials, LPD3DXMESH* mesh);
+void ResetLoadError();
 }  // namespace
 }  // namespace vok::d3dx
 
@@ -115,6 +116,7 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (mesh) *mesh = nullptr;
   if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
   try {
+    ResetLoadError();
     HRESULT hr = LoadMesh(filename, options, device, materials, numMaterials, mesh);
     if (SUCCEEDED(hr) && adjacency) {
       // Three entries per face: the faces across its edges.
@@ -140,17 +142,24 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
 namespace vok::d3dx {
 namespace {
 
+thread_local XLoadError lastError;
+
+void ResetLoadError() { lastError = XLoadError(); }
+
 HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
                  DWORD* numMaterials, LPD3DXMESH* mesh) {
   FileBytes file;
   HRESULT hr = ReadWindowsFile(filename, DXFILEERR_FILENOTFOUND, &file);
   if (FAILED(hr)) return hr;
   XMeshData data;
-  hr = ParseXFile(file.data(), file.size(), &data);
+  hr = ParseXFile(file.data(), file.size(), &data, nullptr, kThreadedInflateFrom, &lastError);
   file.Reset();  // the bytes are no longer needed
   if (FAILED(hr)) return hr;
   return CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
 }
 
 }  // namespace
+
+const XLoadError& LastLoadError() { return lastError; }
+
 }  // namespace vok::d3dx
