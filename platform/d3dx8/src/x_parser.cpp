@@ -99,8 +99,8 @@ class Walker {
   };
 
   // Records the first failure with its place (the reader's position unless
-  // given); returns `hr`.
-  HRESULT Fail(HRESULT hr, std::string_view reason, size_t at = kNoResume) {
+  // given); returns `hr`. Kept out of line, off the hot loops.
+  [[gnu::noinline, gnu::cold]] HRESULT Fail(HRESULT hr, std::string_view reason, size_t at = kNoResume) {
     if (error_ && !failed_) {
       failed_ = true;
       error_->reason.assign(reason.data(), reason.size());
@@ -394,12 +394,14 @@ class Walker {
   // faces gave.
   HRESULT CornerCount(uint32_t n, uint32_t f, RawVector<uint32_t>* sizes, bool first) {
     if (first) {
-      if (n < 3) return Fail(E_FAIL, "a face has fewer than three corners");
-      (*sizes)[f] = n;
-    } else if (n != (*sizes)[f]) {
-      return Fail(E_FAIL, "a face's normals have a different corner count than the face");
+      if (n >= 3) {
+        (*sizes)[f] = n;
+        return S_OK;
+      }
+      return Fail(E_FAIL, "a face has fewer than three corners");
     }
-    return S_OK;
+    if (n == (*sizes)[f]) return S_OK;
+    return Fail(E_FAIL, "a face's normals have a different corner count than the face");
   }
 
   // nF polygons of 3 or more corners whose indices are below `limit`; with
