@@ -152,7 +152,7 @@ HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DX
   HRESULT hr = ReadWindowsFile(filename, DXFILEERR_FILENOTFOUND, &file);
   if (FAILED(hr)) return hr;
   XMeshData data;
-  hr = ParseXFile(file.data(), file.size(), &data, nullptr, kThreadedInflateFrom, &lastError);
+  hr = ParseXFile(file.data(), file.size(), &data, nullptr, ThreadedInflateFrom(), &lastError);
   file.Reset();  // the bytes are no longer needed
   if (FAILED(hr)) return hr;
   return CreateMeshFromData(data, options, device, mesh, materials, numMaterials);

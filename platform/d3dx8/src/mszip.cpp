@@ -53,60 +53,95 @@ HRESULT InflateStream::Open(const uint8_t* payload, size_t size) {
   return S_OK;
 }
 
-void InflateStream::Run() {
-  z_stream zs{};
-  HRESULT hr = inflateInit2(&zs, -MAX_WBITS) == Z_OK ? S_OK : E_OUTOFMEMORY;
-  size_t written = 0;
-  for (size_t pos = 4; pos < payloadSize_ && hr == S_OK && !cancel_.load(std::memory_order_relaxed);) {
-    const size_t usize = Word(payload_ + pos);
-    const size_t csize = Word(payload_ + pos + 2);
-    if (written) {
-      const size_t dict = written < kBlockMax ? written : kBlockMax;
-      if (inflateSetDictionary(&zs, out_.data() + written - dict, static_cast<uInt>(dict)) != Z_OK) {
-        hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
-        break;
-      }
+bool InflateStream::Step() {
+  if (done_.load(std::memory_order_relaxed)) return false;
+  auto* zs = static_cast<z_stream*>(zs_);
+  HRESULT hr = S_OK;
+  if (!zs) {
+    zs = new (std::nothrow) z_stream{};
+    if (!zs || inflateInit2(zs, -MAX_WBITS) != Z_OK) {
+      delete zs;
+      zs = nullptr;
+      hr = E_OUTOFMEMORY;
     }
-    zs.next_in = const_cast<Bytef*>(payload_ + pos + 6);
-    zs.avail_in = static_cast<uInt>(csize - 2);
-    zs.next_out = out_.data() + written;
-    zs.avail_out = static_cast<uInt>(usize);
-    const int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END || zs.avail_out != 0) {
-      hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
-      break;
-    }
-    written += usize;
-    pos += 4 + csize;
-    inflateReset(&zs);
-    ready_.store(written, std::memory_order_release);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-    }
-    progress_.notify_all();
+    zs_ = zs;
   }
-  inflateEnd(&zs);
+  if (hr == S_OK && pos_ < payloadSize_) {
+    const size_t usize = Word(payload_ + pos_);
+    const size_t csize = Word(payload_ + pos_ + 2);
+    inflateReset(zs);
+    if (written_) {
+      const size_t dict = written_ < kBlockMax ? written_ : kBlockMax;
+      if (inflateSetDictionary(zs, out_.data() + written_ - dict, static_cast<uInt>(dict)) != Z_OK)
+        hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
+    }
+    if (hr == S_OK) {
+      zs->next_in = const_cast<Bytef*>(payload_ + pos_ + 6);
+      zs->avail_in = static_cast<uInt>(csize - 2);
+      zs->next_out = out_.data() + written_;
+      zs->avail_out = static_cast<uInt>(usize);
+      const int rc = inflate(zs, Z_FINISH);
+      if (rc != Z_STREAM_END || zs->avail_out != 0) hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
+    }
+    if (hr == S_OK) {
+      written_ += usize;
+      pos_ += 4 + csize;
+      ready_.store(written_, std::memory_order_release);
+      if (threaded_) {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        progress_.notify_all();
+      }
+      if (pos_ < payloadSize_) return true;
+    }
+  }
+  // The end, or a failure: settle the status.
+  if (zs) {
+    inflateEnd(zs);
+    delete zs;
+    zs_ = nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = hr;
+    done_.store(true, std::memory_order_release);
+  }
+  if (threaded_) progress_.notify_all();
+  return false;
+}
+
+void InflateStream::Run() {
+  while (!cancel_.load(std::memory_order_relaxed) && Step()) {
+  }
+  if (!done_.load(std::memory_order_relaxed)) {
+    // Stopped early: nothing more will come.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (zs_) {
+      inflateEnd(static_cast<z_stream*>(zs_));
+      delete static_cast<z_stream*>(zs_);
+      zs_ = nullptr;
+    }
     done_.store(true, std::memory_order_release);
   }
   progress_.notify_all();
 }
 
 void InflateStream::Start(bool onThread) {
-  if (onThread) {
-    try {
-      worker_ = std::thread(&InflateStream::Run, this);
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: inflate here instead.
-    }
+  if (!onThread) return;
+  try {
+    threaded_ = true;
+    worker_ = std::thread(&InflateStream::Run, this);
+  } catch (const std::system_error&) {
+    // No thread to be had: inflate as the reader asks instead.
+    threaded_ = false;
   }
-  Run();
 }
 
 size_t InflateStream::WaitFor(size_t want) {
+  if (!threaded_) {
+    while (ready_.load(std::memory_order_relaxed) < want && Step()) {
+    }
+    return ready_.load(std::memory_order_relaxed);
+  }
   size_t ready = ready_.load(std::memory_order_acquire);
   if (ready >= want || done_.load(std::memory_order_acquire)) return ready;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -114,10 +149,25 @@ size_t InflateStream::WaitFor(size_t want) {
   return ready_.load(std::memory_order_acquire);
 }
 
+void InflateStream::Stop() {
+  if (worker_.joinable()) {
+    cancel_.store(true, std::memory_order_relaxed);
+    worker_.join();
+  }
+  if (zs_) {
+    inflateEnd(static_cast<z_stream*>(zs_));
+    delete static_cast<z_stream*>(zs_);
+    zs_ = nullptr;
+  }
+}
+
 HRESULT InflateStream::Finish(bool cancel) {
   if (worker_.joinable()) {
     if (cancel) cancel_.store(true, std::memory_order_relaxed);
     worker_.join();
+  } else if (!threaded_) {
+    while (Step()) {
+    }
   }
   std::lock_guard<std::mutex> lock(mutex_);
   return done_.load() ? status_ : S_OK;
@@ -127,7 +177,6 @@ HRESULT InflateMszip(const uint8_t* payload, size_t size, std::vector<uint8_t>* 
   InflateStream stream;
   HRESULT hr = stream.Open(payload, size);
   if (FAILED(hr)) return hr;
-  stream.Start(false);
   if (FAILED(hr = stream.Finish(false))) return hr;
   out->assign(stream.data(), stream.data() + stream.size());
   return S_OK;

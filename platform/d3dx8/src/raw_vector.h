@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "large_pages.h"
+#include "system.h"
 
 namespace vok::d3dx {
 

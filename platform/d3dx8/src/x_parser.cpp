@@ -6,6 +6,7 @@
 // file produces.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 #include "mszip.h"
+#include "system.h"
 #include "x_binary_reader.h"
 #include "x_errors.h"
 #include "x_merge.h"
@@ -611,14 +613,10 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
   ByteSource* source = nullptr;
   if (compressed) {
     if (FAILED(hr = stream.Open(body, bodySize))) return hr;
-    const bool threaded = stream.size() >= threadedInflateFrom;
-    stream.Start(threaded);
-    if (threaded) {
-      source = &stream;
-    } else if (FAILED(hr = stream.Finish(false))) {
-      if (error) error->reason = "a compressed block does not inflate to its stated size";
-      return hr;
-    }
+    // The reader asks for the text as it goes: inflated in its own thread,
+    // or by a worker running ahead on another core.
+    stream.Start(stream.size() >= threadedInflateFrom);
+    source = &stream;
     body = stream.data();
     bodySize = stream.size();
   }
@@ -645,6 +643,8 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
   if (FAILED(hr)) *out = XMeshData();
   return hr;
 }
+
+size_t ThreadedInflateFrom() { return AvailableCores() > 1 ? kThreadedInflateFrom : SIZE_MAX; }
 
 std::string DescribeLoadError(const XLoadError& e) {
   std::string place;

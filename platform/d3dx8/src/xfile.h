@@ -64,14 +64,17 @@ std::string DescribeLoadError(const XLoadError& error);
 const XLoadError& LastLoadError();
 
 // Compressed payloads that inflate to at least this many bytes are inflated
-// on a worker thread while the reader follows.
+// on a worker thread while the reader follows, when the thread may use more
+// than one core (ThreadedInflateFrom); smaller ones, and all of them on one
+// core, are inflated by the reader's thread as it reads.
 constexpr size_t kThreadedInflateFrom = size_t(1) << 20;
+size_t ThreadedInflateFrom();
 
 // Parses a whole file (header included). On success `out` holds at least one
 // triangle and one material, triangles sorted by attribute; on failure
 // `error` (when given) says why and where.
 HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* header = nullptr,
-                   size_t threadedInflateFrom = kThreadedInflateFrom, XLoadError* error = nullptr);
+                   size_t threadedInflateFrom = ThreadedInflateFrom(), XLoadError* error = nullptr);
 
 // Inflates the MSZIP payload that follows the 16-byte header of a tzip/bzip file.
 HRESULT InflateMszip(const uint8_t* payload, size_t size, std::vector<uint8_t>* out);

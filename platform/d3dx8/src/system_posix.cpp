@@ -1,6 +1,8 @@
-// Large pages on Linux: transparent huge pages by madvise.
-#include "large_pages.h"
+// The system's part on Linux: transparent huge pages by madvise, the cores
+// of the thread's affinity mask.
+#include "system.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -16,6 +18,14 @@ void AdviseLargePages(void* p, size_t bytes) noexcept {
   (void)p;
   (void)bytes;
 #endif
+}
+
+unsigned AvailableCores() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
 }  // namespace vok::d3dx
