@@ -6,8 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,7 +39,45 @@ std::string TempFile(const std::string& bytes) {
 }
 
 // zlib's inflate of every block, each with the previous output as its
-// dictionary: what the compressed files cost before any parsing.
+// dictionary: the baseline, what the compressed files cost before any
+// parsing with the common inflater.
+void ZlibInflate(benchmark::State& state) {
+  const Kind kind = static_cast<Kind>(state.range(0));
+  const std::string& file = File(kind);
+  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+  const size_t size = file.size() - 16;
+  uint32_t total;
+  std::memcpy(&total, payload, 4);
+  std::vector<uint8_t> out(total - 16);
+  z_stream zs{};
+  inflateInit2(&zs, -MAX_WBITS);
+  for (auto _ : state) {
+    size_t written = 0;
+    for (size_t pos = 4; pos + 6 <= size;) {
+      const size_t usize = payload[pos] | (payload[pos + 1] << 8), csize = payload[pos + 2] | (payload[pos + 3] << 8);
+      inflateReset(&zs);
+      if (written) {
+        const size_t dict = std::min<size_t>(written, 32768);
+        inflateSetDictionary(&zs, out.data() + written - dict, static_cast<uInt>(dict));
+      }
+      zs.next_in = const_cast<Bytef*>(payload + pos + 6);
+      zs.avail_in = static_cast<uInt>(csize - 2);
+      zs.next_out = out.data() + written;
+      zs.avail_out = static_cast<uInt>(usize);
+      if (inflate(&zs, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
+      written += usize;
+      pos += 4 + csize;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  inflateEnd(&zs);
+  state.SetLabel(kNames[kind]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+}
+BENCHMARK(ZlibInflate)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The loader's own inflation of the same blocks, whole.
 void Inflate(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
   const std::string& file = File(kind);
@@ -110,8 +151,10 @@ void LoadMeshFromX(benchmark::State& state) {
   // count towards the peak all the same.
   const double held = static_cast<double>(peak + file.size());
   state.counters["peak_MB"] = held / 1e6;
-  // Below 1 when the peak stays under twice the file plus the finished mesh.
+  // Below 1 when the peak stays under twice the file plus the finished mesh,
+  // and under twice the file and the mesh together.
   state.counters["peak_vs_budget"] = held / static_cast<double>(2 * file.size() + meshBytes);
+  state.counters["peak_vs_2x_file_mesh"] = held / static_cast<double>(2 * (file.size() + meshBytes));
 }
 BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

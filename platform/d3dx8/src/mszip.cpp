@@ -2,10 +2,11 @@
 // uncompressed file (header included), then blocks of WORD uncompressed size,
 // WORD compressed size (counting the "CK" signature), "CK" and raw deflate
 // data. Each block continues the previous one's history, so it is inflated
-// with the previous block's output as its dictionary.
+// with the previous block's output as its dictionary. ISA-L's inflate does
+// it in about half of zlib's time on text (see docs/performance.md).
 #include "mszip.h"
 
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include <cstring>
 #include <new>
@@ -55,33 +56,32 @@ HRESULT InflateStream::Open(const uint8_t* payload, size_t size) {
 
 bool InflateStream::Step() {
   if (done_.load(std::memory_order_relaxed)) return false;
-  auto* zs = static_cast<z_stream*>(zs_);
+  auto* state = static_cast<inflate_state*>(zs_);
   HRESULT hr = S_OK;
-  if (!zs) {
-    zs = new (std::nothrow) z_stream{};
-    if (!zs || inflateInit2(zs, -MAX_WBITS) != Z_OK) {
-      delete zs;
-      zs = nullptr;
-      hr = E_OUTOFMEMORY;
-    }
-    zs_ = zs;
+  if (!state) {
+    state = new (std::nothrow) inflate_state;
+    if (!state) hr = E_OUTOFMEMORY;
+    zs_ = state;
   }
   if (hr == S_OK && pos_ < payloadSize_) {
     const size_t usize = Word(payload_ + pos_);
     const size_t csize = Word(payload_ + pos_ + 2);
-    inflateReset(zs);
+    isal_inflate_init(state);
+    state->crc_flag = ISAL_DEFLATE;
     if (written_) {
       const size_t dict = written_ < kBlockMax ? written_ : kBlockMax;
-      if (inflateSetDictionary(zs, out_.data() + written_ - dict, static_cast<uInt>(dict)) != Z_OK)
+      if (isal_inflate_set_dict(state, out_.data() + written_ - dict, static_cast<uint32_t>(dict)) != COMP_OK)
         hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
     }
     if (hr == S_OK) {
-      zs->next_in = const_cast<Bytef*>(payload_ + pos_ + 6);
-      zs->avail_in = static_cast<uInt>(csize - 2);
-      zs->next_out = out_.data() + written_;
-      zs->avail_out = static_cast<uInt>(usize);
-      const int rc = inflate(zs, Z_FINISH);
-      if (rc != Z_STREAM_END || zs->avail_out != 0) hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
+      state->next_in = const_cast<uint8_t*>(payload_ + pos_ + 6);
+      state->avail_in = static_cast<uint32_t>(csize - 2);
+      state->next_out = out_.data() + written_;
+      state->avail_out = static_cast<uint32_t>(usize);
+      // The block must end its deflate stream exactly at its stated size.
+      const int rc = isal_inflate(state);
+      if (rc != ISAL_DECOMP_OK || state->avail_out != 0 || state->block_state != ISAL_BLOCK_FINISH)
+        hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
     }
     if (hr == S_OK) {
       written_ += usize;
@@ -95,11 +95,8 @@ bool InflateStream::Step() {
     }
   }
   // The end, or a failure: settle the status.
-  if (zs) {
-    inflateEnd(zs);
-    delete zs;
-    zs_ = nullptr;
-  }
+  delete state;
+  zs_ = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = hr;
@@ -115,11 +112,8 @@ void InflateStream::Run() {
   if (!done_.load(std::memory_order_relaxed)) {
     // Stopped early: nothing more will come.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (zs_) {
-      inflateEnd(static_cast<z_stream*>(zs_));
-      delete static_cast<z_stream*>(zs_);
-      zs_ = nullptr;
-    }
+    delete static_cast<inflate_state*>(zs_);
+    zs_ = nullptr;
     done_.store(true, std::memory_order_release);
   }
   progress_.notify_all();
@@ -154,11 +148,8 @@ void InflateStream::Stop() {
     cancel_.store(true, std::memory_order_relaxed);
     worker_.join();
   }
-  if (zs_) {
-    inflateEnd(static_cast<z_stream*>(zs_));
-    delete static_cast<z_stream*>(zs_);
-    zs_ = nullptr;
-  }
+  delete static_cast<inflate_state*>(zs_);
+  zs_ = nullptr;
 }
 
 HRESULT InflateStream::Finish(bool cancel) {

@@ -61,7 +61,7 @@ class InflateStream final : public ByteSource {
   size_t payloadSize_ = 0;
   size_t pos_ = 4;       // the next block's header in the payload
   size_t written_ = 0;   // bytes inflated
-  void* zs_ = nullptr;   // the z_stream, while inflating
+  void* zs_ = nullptr;   // the inflater's state, while inflating
   bool threaded_ = false;
   RawVector<uint8_t> out_;
   std::thread worker_;
