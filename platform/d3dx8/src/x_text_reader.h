@@ -278,7 +278,7 @@ class TextReader {
     if (!source_ || end_ == limit_) return false;
     const size_t have = static_cast<size_t>(end_ - begin_);
     const size_t total = static_cast<size_t>(limit_ - begin_);
-    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 4 * kAhead);
+    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 16 * kAhead);
     const size_t got = source_->WaitFor(std::max(want, have + 1));
     end_ = begin_ + std::min(got, total);
     return static_cast<size_t>(end_ - begin_) > have;
