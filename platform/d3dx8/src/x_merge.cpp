@@ -253,9 +253,9 @@ void MeshMerger::Triangulate(const FileMesh& mesh, size_t base, uint32_t materia
 }
 
 HRESULT MeshMerger::Add(FileMesh& mesh, const D3DXMATRIX& world) {
-  HRESULT hr = Check(mesh);
-  if (FAILED(hr)) return hr;
   try {
+    HRESULT hr = Check(mesh);
+    if (FAILED(hr)) return hr;
     Split split;
     if (FAILED(hr = SplitByNormals(mesh, &split))) return hr;
     const size_t base = out_->vertexCount;
@@ -274,14 +274,15 @@ HRESULT MeshMerger::Add(FileMesh& mesh, const D3DXMATRIX& world) {
     Triangulate(mesh, base, materialBase);
     return S_OK;
   } catch (const std::bad_alloc&) {
-    return Refuse(E_OUTOFMEMORY, "out of memory");
+    problem_.clear();
+    return E_OUTOFMEMORY;
   }
 }
 
 HRESULT MeshMerger::Finish() {
   XMeshData& d = *out_;
-  if (d.attributes.empty() || d.vertexCount == 0) return Refuse(E_FAIL, "the file holds no triangle");
   try {
+    if (d.attributes.empty() || d.vertexCount == 0) return Refuse(E_FAIL, "the file holds no triangle");
     if (!anyMaterialList_) {
       // No mesh of the file has materials: the one default material.
       d.materials.assign(1, DefaultMaterial());
@@ -294,7 +295,8 @@ HRESULT MeshMerger::Finish() {
     if (anyUvs_) d.uvs.resize(2 * d.vertexCount, 0.0f);
     if (anyColors_) d.colors.resize(d.vertexCount, 0);
   } catch (const std::bad_alloc&) {
-    return Refuse(E_OUTOFMEMORY, "out of memory");
+    problem_.clear();
+    return E_OUTOFMEMORY;
   }
   return S_OK;
 }

@@ -586,11 +586,15 @@ HRESULT Walk(R* reader, XMeshData* out, size_t bytes, XLoadError* error) {
   limits.materials = bytes + 1024;
   MeshMerger merger(out, limits);
   Walker<R> walker(reader, &merger, bytes, error);
-  HRESULT hr = walker.File();
-  if (FAILED(hr)) return hr;
-  hr = merger.Finish();
-  if (FAILED(hr) && error) error->reason = merger.Problem();
-  return hr;
+  try {
+    HRESULT hr = walker.File();
+    if (FAILED(hr)) return hr;
+    hr = merger.Finish();
+    if (FAILED(hr) && error) error->reason = merger.Problem();
+    return hr;
+  } catch (const std::exception&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 }  // namespace
