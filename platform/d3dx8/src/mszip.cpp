@@ -3,10 +3,15 @@
 // WORD compressed size (counting the "CK" signature), "CK" and raw deflate
 // data. Each block continues the previous one's history, so it is inflated
 // with the previous block's output as its dictionary. ISA-L's inflate does
-// it in about half of zlib's time on text (see docs/performance.md).
+// it in about half of zlib's time on text (see docs/performance.md); zlib's
+// serves where ISA-L is not to be had.
 #include "mszip.h"
 
+#if VOK_D3DX8_ISAL
 #include <isa-l/igzip_lib.h>
+#else
+#include <zlib.h>
+#endif
 
 #include <cstring>
 #include <new>
@@ -22,6 +27,50 @@ constexpr size_t kBlockMax = 32768;
 constexpr size_t kMaxRatio = 1032;
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// One raw deflate stream per block, with the history before it as its
+// dictionary; true when it fills `out` exactly and ends there.
+class BlockInflater {
+ public:
+#if VOK_D3DX8_ISAL
+  bool Ready() const { return true; }
+  bool Block(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, const uint8_t* dict, size_t dictSize) {
+    isal_inflate_init(&state_);
+    state_.crc_flag = ISAL_DEFLATE;
+    if (dictSize &&
+        isal_inflate_set_dict(&state_, const_cast<uint8_t*>(dict), static_cast<uint32_t>(dictSize)) != COMP_OK)
+      return false;
+    state_.next_in = const_cast<uint8_t*>(in);
+    state_.avail_in = static_cast<uint32_t>(inSize);
+    state_.next_out = out;
+    state_.avail_out = static_cast<uint32_t>(outSize);
+    const int rc = isal_inflate(&state_);
+    return rc == ISAL_DECOMP_OK && state_.avail_out == 0 && state_.block_state == ISAL_BLOCK_FINISH;
+  }
+
+ private:
+  inflate_state state_;
+#else
+  BlockInflater() { ready_ = inflateInit2(&zs_, -MAX_WBITS) == Z_OK; }
+  ~BlockInflater() {
+    if (ready_) inflateEnd(&zs_);
+  }
+  bool Ready() const { return ready_; }
+  bool Block(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, const uint8_t* dict, size_t dictSize) {
+    inflateReset(&zs_);
+    if (dictSize && inflateSetDictionary(&zs_, dict, static_cast<uInt>(dictSize)) != Z_OK) return false;
+    zs_.next_in = const_cast<Bytef*>(in);
+    zs_.avail_in = static_cast<uInt>(inSize);
+    zs_.next_out = out;
+    zs_.avail_out = static_cast<uInt>(outSize);
+    return inflate(&zs_, Z_FINISH) == Z_STREAM_END && zs_.avail_out == 0;
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
+#endif
+};
 
 }  // namespace
 
@@ -56,34 +105,21 @@ HRESULT InflateStream::Open(const uint8_t* payload, size_t size) {
 
 bool InflateStream::Step() {
   if (done_.load(std::memory_order_relaxed)) return false;
-  auto* state = static_cast<inflate_state*>(zs_);
+  auto* inflater = static_cast<BlockInflater*>(zs_);
   HRESULT hr = S_OK;
-  if (!state) {
-    state = new (std::nothrow) inflate_state;
-    if (!state) hr = E_OUTOFMEMORY;
-    zs_ = state;
+  if (!inflater) {
+    inflater = new (std::nothrow) BlockInflater;
+    if (!inflater || !inflater->Ready()) hr = E_OUTOFMEMORY;
+    zs_ = inflater;
   }
   if (hr == S_OK && pos_ < payloadSize_) {
     const size_t usize = Word(payload_ + pos_);
     const size_t csize = Word(payload_ + pos_ + 2);
-    isal_inflate_init(state);
-    state->crc_flag = ISAL_DEFLATE;
-    if (written_) {
-      const size_t dict = written_ < kBlockMax ? written_ : kBlockMax;
-      if (isal_inflate_set_dict(state, out_.data() + written_ - dict, static_cast<uint32_t>(dict)) != COMP_OK)
-        hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
-    }
-    if (hr == S_OK) {
-      state->next_in = const_cast<uint8_t*>(payload_ + pos_ + 6);
-      state->avail_in = static_cast<uint32_t>(csize - 2);
-      state->next_out = out_.data() + written_;
-      state->avail_out = static_cast<uint32_t>(usize);
-      // The block must end its deflate stream exactly at its stated size.
-      const int rc = isal_inflate(state);
-      if (rc != ISAL_DECOMP_OK || state->avail_out != 0 || state->block_state != ISAL_BLOCK_FINISH)
-        hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
-    }
-    if (hr == S_OK) {
+    const size_t dict = written_ < kBlockMax ? written_ : kBlockMax;
+    if (!inflater->Block(payload_ + pos_ + 6, csize - 2, out_.data() + written_, usize, out_.data() + written_ - dict,
+                         dict))
+      hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
+  if (hr == S_OK) {
       written_ += usize;
       pos_ += 4 + csize;
       ready_.store(written_, std::memory_order_release);
@@ -95,7 +131,7 @@ bool InflateStream::Step() {
     }
   }
   // The end, or a failure: settle the status.
-  delete state;
+  delete inflater;
   zs_ = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -112,7 +148,7 @@ void InflateStream::Run() {
   if (!done_.load(std::memory_order_relaxed)) {
     // Stopped early: nothing more will come.
     std::lock_guard<std::mutex> lock(mutex_);
-    delete static_cast<inflate_state*>(zs_);
+    delete static_cast<BlockInflater*>(zs_);
     zs_ = nullptr;
     done_.store(true, std::memory_order_release);
   }
@@ -148,7 +184,7 @@ void InflateStream::Stop() {
     cancel_.store(true, std::memory_order_relaxed);
     worker_.join();
   }
-  delete static_cast<inflate_state*>(zs_);
+  delete static_cast<BlockInflater*>(zs_);
   zs_ = nullptr;
 }
 
