@@ -1,41 +1,97 @@
 // .x loading throughput on generated million-triangle files in each encoding:
 // parsing alone (MB/s of file, triangles/s) and the whole D3DXLoadMeshFromX
-// onto the in-memory device, with the heap the load needs at its peak.
+// onto the in-memory device, with the heap the load needs at its peak; zlib's
+// inflate of the compressed files' blocks alone as the baseline; and a set
+// of 41 small files of mixed encodings loaded one after another.
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "heap_meter.h"
 #include "memory_device.h"
 #include "xfile.h"
-#include "xwriter.h"
+#include "xfile_set.h"
 
 namespace vok::d3dx::bench {
 namespace {
 
-// 1000 x 500 quads: a million triangles, half a million vertices.
-constexpr uint32_t kQuadsX = 1000, kQuadsY = 500;
+using Kind = Encoding;
+const char* const* const kNames = kEncodingNames;
+const std::string& File(Kind kind) { return LargeFile(kind); }
 
-enum Kind { kText, kBinary, kCompressedText, kCompressedBinary };
-const char* const kNames[] = {"text", "binary", "tzip", "bzip"};
-
-const std::string& File(Kind kind) {
-  static std::string files[4];
-  std::string& f = files[kind];
-  if (f.empty()) {
-    switch (kind) {
-      case kText: f = xw::GridText(kQuadsX, kQuadsY); break;
-      case kBinary: f = xw::GridBinary(kQuadsX, kQuadsY); break;
-      case kCompressedText: f = xw::MszipCompress(File(kText)); break;
-      case kCompressedBinary: f = xw::MszipCompress(File(kBinary)); break;
-    }
-  }
-  return f;
+// Writes `bytes` to a new temporary file; empty when it cannot.
+std::string TempFile(const std::string& bytes) {
+  char path[] = "/tmp/d3dx8-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  if (!ok) std::remove(path);
+  return ok ? path : std::string();
 }
+
+// zlib's inflate of every block, each with the previous output as its
+// dictionary: the baseline, what the compressed files cost before any
+// parsing with the common inflater.
+void ZlibInflate(benchmark::State& state) {
+  const Kind kind = static_cast<Kind>(state.range(0));
+  const std::string& file = File(kind);
+  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+  const size_t size = file.size() - 16;
+  uint32_t total;
+  std::memcpy(&total, payload, 4);
+  std::vector<uint8_t> out(total - 16);
+  z_stream zs{};
+  inflateInit2(&zs, -MAX_WBITS);
+  for (auto _ : state) {
+    size_t written = 0;
+    for (size_t pos = 4; pos + 6 <= size;) {
+      const size_t usize = payload[pos] | (payload[pos + 1] << 8), csize = payload[pos + 2] | (payload[pos + 3] << 8);
+      inflateReset(&zs);
+      if (written) {
+        const size_t dict = std::min<size_t>(written, 32768);
+        inflateSetDictionary(&zs, out.data() + written - dict, static_cast<uInt>(dict));
+      }
+      zs.next_in = const_cast<Bytef*>(payload + pos + 6);
+      zs.avail_in = static_cast<uInt>(csize - 2);
+      zs.next_out = out.data() + written;
+      zs.avail_out = static_cast<uInt>(usize);
+      if (inflate(&zs, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
+      written += usize;
+      pos += 4 + csize;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  inflateEnd(&zs);
+  state.SetLabel(kNames[kind]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+}
+BENCHMARK(ZlibInflate)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The loader's own inflation of the same blocks, whole.
+void Inflate(benchmark::State& state) {
+  const Kind kind = static_cast<Kind>(state.range(0));
+  const std::string& file = File(kind);
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    if (FAILED(InflateMszip(reinterpret_cast<const uint8_t*>(file.data()) + 16, file.size() - 16, &out)))
+      state.SkipWithError("inflate failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(kNames[kind]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+}
+BENCHMARK(Inflate)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Parse(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
@@ -59,13 +115,12 @@ BENCHMARK(Parse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()
 void LoadMeshFromX(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
   const std::string& file = File(kind);
-  char path[] = "/tmp/d3dx8-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size())) {
+  std::string name = TempFile(file);
+  if (name.empty()) {
     state.SkipWithError("cannot write the file");
     return;
   }
-  close(fd);
+  char* path = name.data();
   MemoryDevice* device = CreateMemoryDevice();
   size_t peak = 0, meshBytes = 0, triangles = 0;
   for (auto _ : state) {
@@ -96,10 +151,52 @@ void LoadMeshFromX(benchmark::State& state) {
   // count towards the peak all the same.
   const double held = static_cast<double>(peak + file.size());
   state.counters["peak_MB"] = held / 1e6;
-  // Below 1 when the peak stays under twice the file plus the finished mesh.
+  // Below 1 when the peak stays under twice the file plus the finished mesh,
+  // and under twice the file and the mesh together.
   state.counters["peak_vs_budget"] = held / static_cast<double>(2 * file.size() + meshBytes);
+  state.counters["peak_vs_2x_file_mesh"] = held / static_cast<double>(2 * (file.size() + meshBytes));
 }
 BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 41 small files, each loaded and released in turn, as a character's
+// parts are.
+void LoadSmallSet(benchmark::State& state) {
+  std::vector<std::string> paths;
+  size_t bytes = 0;
+  for (const NamedFile& f : SmallSet()) {
+    paths.push_back(TempFile(f.bytes));
+    bytes += f.bytes.size();
+    if (paths.back().empty()) {
+      state.SkipWithError("cannot write the files");
+      return;
+    }
+  }
+  MemoryDevice* device = CreateMemoryDevice();
+  size_t peak = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    ResetHeapPeak();
+    for (std::string& path : paths) {
+      ID3DXMesh* mesh = nullptr;
+      ID3DXBuffer* materials = nullptr;
+      DWORD count = 0;
+      if (FAILED(D3DXLoadMeshFromX(path.data(), D3DXMESH_MANAGED, device, nullptr, &materials, &count, &mesh))) {
+        state.SkipWithError("load failed");
+        break;
+      }
+      materials->Release();
+      mesh->Release();
+    }
+    peak = HeapPeak() - before;
+  }
+  device->Release();
+  for (const std::string& path : paths) std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["files"] = static_cast<double>(paths.size());
+  state.counters["set_MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+}
+BENCHMARK(LoadSmallSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vok::d3dx::bench

@@ -28,3 +28,8 @@ set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
 # zlib from libz-mingw-w64-dev, linked in rather than shipped as zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
+
+# pkg-config sees only the target's packages, never the build machine's
+# (ISA-L, for one, is installed for Linux only; the .x reader then uses zlib).
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${VOK_MINGW_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")

@@ -34,7 +34,7 @@ std::vector<BadFile> BadFiles() {
   for (int i = 1; i <= 20; ++i)
     blowUp += "Frame F" + std::to_string(i) + " { {F" + std::to_string(i - 1) + "} {F" + std::to_string(i - 1) + "} }\n";
   return {
-      {"ReferencesMultiplyingMeshes", blowUp, DXFILEERR_BADDATAREFERENCE},
+      {"ReferencesMultiplyingMeshes", blowUp, DXFILEERR_BADARRAYSIZE},
       {"Empty", "", DXFILEERR_BADFILETYPE},
       {"NotAnXFile", "BM this is a bitmap, not a mesh", DXFILEERR_BADFILETYPE},
       {"UpperCaseMagic", "xOf 0302txt 0032", DXFILEERR_BADFILETYPE},

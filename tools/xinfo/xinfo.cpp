@@ -101,8 +101,14 @@ int main(int argc, char** argv) {
     hr = D3DXLoadMeshFromX(const_cast<LPSTR>(path), D3DXMESH_MANAGED, device, nullptr, &materials, &materialCount,
                            &mesh);
   if (FAILED(hr)) {
-    std::fprintf(stderr, "xinfo: %s does not load: %s (0x%08x)\n", path, vok::d3dx::DescribeStatus(hr),
-                 static_cast<unsigned>(hr));
+    // file:line:column: reason for text, file: byte N: reason for binary.
+    const std::string where = vok::d3dx::DescribeLoadError(vok::d3dx::LastLoadError());
+    if (where.empty())
+      std::fprintf(stderr, "xinfo: %s does not load: %s (0x%08x)\n", path, vok::d3dx::DescribeStatus(hr),
+                   static_cast<unsigned>(hr));
+    else
+      std::fprintf(stderr, "xinfo: %s%s%s (%s, 0x%08x)\n", path, vok::d3dx::LastLoadError().text ? ":" : ": ",
+                   where.c_str(), vok::d3dx::DescribeStatus(hr), static_cast<unsigned>(hr));
     device->Release();
     return 1;
   }

@@ -105,6 +105,7 @@ namespace vok::d3dx {
 namespace {
 HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
                  DWORD* numMaterials, LPD3DXMESH* mesh);
+void ResetLoadError();
 }  // namespace
 }  // namespace vok::d3dx
 
@@ -117,6 +118,7 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (mesh) *mesh = nullptr;
   if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
   try {
+    ResetLoadError();
     HRESULT hr = LoadMesh(filename, options, device, materials, numMaterials, mesh);
     if (SUCCEEDED(hr) && adjacency) {
       // Three entries per face: the faces across its edges.
@@ -145,6 +147,10 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
 namespace vok::d3dx {
 namespace {
 
+thread_local XLoadError lastError;
+
+void ResetLoadError() { lastError = XLoadError(); }
+
 HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* materials,
                  DWORD* numMaterials, LPD3DXMESH* mesh) {
   FileBytes file;
@@ -152,7 +158,7 @@ HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DX
   if (FAILED(hr)) VokLog("d3dx", "mesh \"%s\": the file cannot be read (the file channel says why)", filename);
   if (FAILED(hr)) return hr;
   XMeshData data;
-  hr = ParseXFile(file.data(), file.size(), &data);
+  hr = ParseXFile(file.data(), file.size(), &data, nullptr, ThreadedInflateFrom(), &lastError);
   file.Reset();  // the bytes are no longer needed
   if (FAILED(hr)) VokLog("d3dx", "mesh \"%s\": the file does not parse", filename);
   if (FAILED(hr)) return hr;
@@ -165,4 +171,7 @@ HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DX
 }
 
 }  // namespace
+
+const XLoadError& LastLoadError() { return lastError; }
+
 }  // namespace vok::d3dx

@@ -1,5 +1,6 @@
-// Inflating the MSZIP payload of compressed .x files, optionally on a worker
-// thread while the reader consumes what is already there.
+// Inflating the MSZIP payload of compressed .x files as the reader asks for
+// it: block by block in the reader's own thread, or on a worker thread that
+// runs ahead while the reader consumes what is already there.
 #ifndef VOK_D3DX8_MSZIP_H
 #define VOK_D3DX8_MSZIP_H
 
@@ -32,15 +33,17 @@ class InflateStream final : public ByteSource {
   InflateStream() = default;
   InflateStream(const InflateStream&) = delete;
   InflateStream& operator=(const InflateStream&) = delete;
-  ~InflateStream() { Finish(); }
+  ~InflateStream() { Stop(); }
 
   // Checks every block header against the sizes before anything is
   // allocated, then allocates the output.
   HRESULT Open(const uint8_t* payload, size_t size);
-  // Inflates everything now, or starts a worker thread that does.
+  // Starts a worker thread that inflates everything; without one, blocks
+  // are inflated as WaitFor asks for them.
   void Start(bool onThread);
-  // Waits for the worker (stopping it first when `cancel`) and returns the
-  // inflation's status.
+  // Waits for the worker (stopping it first when `cancel`), or inflates
+  // what is left, and returns the inflation's status: a damaged block is
+  // found wherever the reader stopped.
   HRESULT Finish(bool cancel = true);
 
   size_t WaitFor(size_t want) override;
@@ -49,9 +52,17 @@ class InflateStream final : public ByteSource {
 
  private:
   void Run();
+  // Stops the worker and lets go of the inflater, whatever is left.
+  void Stop();
+  // Inflates the next block; false when none is left or one fails.
+  bool Step();
 
   const uint8_t* payload_ = nullptr;
   size_t payloadSize_ = 0;
+  size_t pos_ = 4;       // the next block's header in the payload
+  size_t written_ = 0;   // bytes inflated
+  void* zs_ = nullptr;   // the inflater's state, while inflating
+  bool threaded_ = false;
   RawVector<uint8_t> out_;
   std::thread worker_;
   std::mutex mutex_;

@@ -1,12 +1,16 @@
 // A std::vector whose resize leaves new elements of trivial types
-// uninitialised, for large arrays that are filled right after.
+// uninitialised, for large arrays that are filled right after; arrays of
+// megabytes are placed on large pages.
 #ifndef VOK_D3DX8_RAW_VECTOR_H
 #define VOK_D3DX8_RAW_VECTOR_H
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "system.h"
 
 namespace vok::d3dx {
 
@@ -19,6 +23,17 @@ struct DefaultInitAllocator : std::allocator<T> {
   DefaultInitAllocator() = default;
   template <class U>
   DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n < kLargePage / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    void* p = ::operator new(n * sizeof(T), std::align_val_t(kLargePage));
+    AdviseLargePages(p, n * sizeof(T));
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (n < kLargePage / sizeof(T)) return std::allocator<T>::deallocate(p, n);
+    ::operator delete(p, std::align_val_t(kLargePage));
+  }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

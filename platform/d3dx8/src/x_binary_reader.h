@@ -195,7 +195,7 @@ class BinaryReader {
     if (n <= static_cast<uint64_t>(end_ - p_)) return true;
     if (!source_ || n > static_cast<uint64_t>(limit_ - p_)) return false;
     const size_t total = static_cast<size_t>(limit_ - begin_);
-    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + static_cast<size_t>(n) + (1 << 18));
+    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + static_cast<size_t>(n) + (1 << 20));
     end_ = begin_ + std::min(total, source_->WaitFor(want));
     return n <= static_cast<uint64_t>(end_ - p_);
   }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 
 namespace vok::d3dx {
 namespace {
@@ -41,76 +43,97 @@ void Release(V& v) {
   V().swap(v);
 }
 
-HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* anyNormals, bool* anyUvs,
-                bool* anyColors, bool* anyMaterialList) {
-  const size_t base = out->vertexCount;
-  const uint32_t nV = mesh.vertexCount;
-  // Each corner's output vertex replaces its file index in `corners`;
-  // vertices beyond nV are copies made for corners whose normal differs from
-  // the one first stored on the vertex.
-  RawVector<uint32_t> origin;  // source vertex of each copy
-  RawVector<float> vertexNormals;
-  uint32_t localCount = nV;
-  if (mesh.hasNormals) {
-    const size_t nN = mesh.normals.size() / 3;
-    for (size_t i = 0; i < nN; ++i) Normalize3(&mesh.normals[3 * i]);
-    vertexNormals.resize(3 * static_cast<size_t>(nV));
-    std::memset(vertexNormals.data(), 0, 4 * vertexNormals.size());
-    // Per vertex: the normal index first stored on it (kNone: unused), and
-    // the next copy of the same position.
-    RawVector<uint32_t> stored(nV);
-    std::fill(stored.begin(), stored.end(), kNone);
-    RawVector<uint32_t> next(nV);
-    std::fill(next.begin(), next.end(), kNone);
-    const float* unit = mesh.normals.data();
-    for (size_t c = 0; c < mesh.corners.size(); ++c) {
-      const uint32_t v = mesh.corners[c];
-      const uint32_t ni = mesh.normalCorners[c];
-      if (stored[v] == kNone) {
-        stored[v] = ni;
-        std::memcpy(&vertexNormals[3 * static_cast<size_t>(v)], unit + 3 * static_cast<size_t>(ni), 12);
-        continue;
-      }
-      if (stored[v] == ni) continue;  // the same normal as stored: the usual case
-      const float* n = unit + 3 * static_cast<size_t>(ni);
-      uint32_t u = v;
-      for (;;) {
-        if (std::memcmp(&vertexNormals[3 * static_cast<size_t>(u)], n, 12) == 0) break;
-        if (next[u] == kNone) {
-          if (localCount == kNone) return E_FAIL;
-          const uint32_t w = localCount++;
-          next[u] = w;
-          next.push_back(kNone);
-          origin.push_back(v);
-          vertexNormals.insert(vertexNormals.end(), n, n + 3);
-          u = w;
-          break;
-        }
-        u = next[u];
-      }
-      mesh.corners[c] = u;
-    }
-    Release(mesh.normalCorners);
-    Release(mesh.normals);
-  }
-  const uint32_t* corners = mesh.corners.data();
-  if (static_cast<uint64_t>(base) + localCount > 0xFFFFFFFFull) return E_FAIL;
-  const size_t total = base + localCount;
+}  // namespace
 
-  // Streams the earlier meshes lacked are zero for their vertices.
-  auto grow = [&](RawVector<float>& v, size_t per) { v.resize(per * total, 0.0f); };
-  const bool identity = IsIdentity(world);
-  // The first mesh's arrays become the merged ones when nothing moves them.
-  const bool adopt = identity && base == 0;
-  if (adopt) out->positions.swap(mesh.positions);
-  out->positions.resize(3 * total);
-  float* pos = out->positions.data() + (3 * base);
-  const float* srcPositions = adopt ? pos : mesh.positions.data();
-  if (identity && !adopt) std::memcpy(pos, srcPositions, 12 * static_cast<size_t>(nV));
-  for (uint32_t i = identity ? nV : 0; i < localCount; ++i) {
-    const uint32_t src = i < nV ? i : origin[i - nV];
-    const float* p = &srcPositions[3 * static_cast<size_t>(src)];
-    if (identity) {
+HRESULT MeshMerger::Refuse(HRESULT hr, std::string problem) {
+  problem_ = std::move(problem);
+  return hr;
+}
+
+// The limits, checked on what the mesh can add at most (every corner a
+// vertex of its own) before anything is appended.
+HRESULT MeshMerger::Check(const FileMesh& mesh) {
+  const size_t triangles = mesh.corners.size() - 2 * mesh.polygonSizes.size();
+  if (out_->vertexCount + mesh.corners.size() + mesh.vertexCount > limits_.vertices)
+    return Refuse(DXFILEERR_BADARRAYSIZE, "the merged mesh would have more than " + std::to_string(limits_.vertices) +
+                                              " vertices, the most a file of this size can make");
+  if (out_->attributes.size() + triangles > limits_.triangles)
+    return Refuse(DXFILEERR_BADARRAYSIZE, "the merged mesh would have more than " +
+                                              std::to_string(limits_.triangles) +
+                                              " triangles, the most a file of this size can make");
+  const size_t materials = mesh.hasMaterialList && !mesh.materials.empty() ? mesh.materials.size() : 1;
+  if (out_->materials.size() + materials > limits_.materials)
+    return Refuse(DXFILEERR_BADARRAYSIZE, "the merged mesh would have more than " +
+                                              std::to_string(limits_.materials) +
+                                              " materials, the most a file of this size can make");
+  return S_OK;
+}
+
+// Each corner's output vertex replaces its file index in `corners`; the
+// first normal used with a vertex is stored on it, and each other normal
+// vector met with it gets a copy of the vertex, appended in order of need.
+HRESULT MeshMerger::SplitByNormals(FileMesh& mesh, Split* split) {
+  const uint32_t nV = mesh.vertexCount;
+  split->count = nV;
+  if (!mesh.hasNormals) return S_OK;
+  const size_t nN = mesh.normals.size() / 3;
+  for (size_t i = 0; i < nN; ++i) Normalize3(&mesh.normals[3 * i]);
+  RawVector<float>& vertexNormals = split->normals;
+  vertexNormals.resize(3 * static_cast<size_t>(nV));
+  std::memset(vertexNormals.data(), 0, 4 * vertexNormals.size());
+  // Per vertex: the normal index first stored on it (kNone: unused), and
+  // the next copy of the same position.
+  RawVector<uint32_t> stored(nV);
+  std::fill(stored.begin(), stored.end(), kNone);
+  RawVector<uint32_t> next(nV);
+  std::fill(next.begin(), next.end(), kNone);
+  const float* unit = mesh.normals.data();
+  for (size_t c = 0; c < mesh.corners.size(); ++c) {
+    const uint32_t v = mesh.corners[c];
+    const uint32_t ni = mesh.normalCorners[c];
+    if (stored[v] == kNone) {
+      stored[v] = ni;
+      std::memcpy(&vertexNormals[3 * static_cast<size_t>(v)], unit + 3 * static_cast<size_t>(ni), 12);
+      continue;
+    }
+    if (stored[v] == ni) continue;  // the same normal as stored: the usual case
+    const float* n = unit + 3 * static_cast<size_t>(ni);
+    uint32_t u = v;
+    for (;;) {
+      if (std::memcmp(&vertexNormals[3 * static_cast<size_t>(u)], n, 12) == 0) break;
+      if (next[u] == kNone) {
+        if (split->count == kNone) return Refuse(E_FAIL, "a mesh splits into more vertices than 32-bit indices reach");
+        const uint32_t w = split->count++;
+        next[u] = w;
+        next.push_back(kNone);
+        split->origin.push_back(v);
+        vertexNormals.insert(vertexNormals.end(), n, n + 3);
+        u = w;
+        break;
+      }
+      u = next[u];
+    }
+    mesh.corners[c] = u;
+  }
+  Release(mesh.normalCorners);
+  Release(mesh.normals);
+  return S_OK;
+}
+
+// Positions as points through the frame's matrix; the first mesh's array
+// becomes the merged one when nothing moves it.
+void MeshMerger::AppendPositions(FileMesh& mesh, const Split& split, const D3DXMATRIX& world) {
+  const uint32_t nV = mesh.vertexCount;
+  const size_t total = base_ + split.count;
+  if (adopt_) out_->positions.swap(mesh.positions);
+  out_->positions.resize(3 * total);
+  float* pos = out_->positions.data() + (3 * base_);
+  const float* src = adopt_ ? pos : mesh.positions.data();
+  if (identity_ && !adopt_) std::memcpy(pos, src, 12 * static_cast<size_t>(nV));
+  for (uint32_t i = identity_ ? nV : 0; i < split.count; ++i) {
+    const uint32_t from = i < nV ? i : split.origin[i - nV];
+    const float* p = &src[3 * static_cast<size_t>(from)];
+    if (identity_) {
       std::memcpy(pos + 3 * static_cast<size_t>(i), p, 12);
     } else {
       D3DXVECTOR3 in(p[0], p[1], p[2]), r;
@@ -121,75 +144,83 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
     }
   }
   Release(mesh.positions);
-  if (mesh.hasNormals || *anyNormals) {
-    if (adopt && mesh.hasNormals) out->normals.swap(vertexNormals);
-    grow(out->normals, 3);
-    if (mesh.hasNormals) {
-      float* dst = out->normals.data() + (3 * base);
-      if (adopt) {
-        // already in place
-      } else if (identity) {
-        std::memcpy(dst, vertexNormals.data(), 4 * vertexNormals.size());
-      } else {
-        // Normals go through the inverse transpose of the matrix.
-        D3DXMATRIX inv, it;
-        if (!D3DXMatrixInverse(&inv, nullptr, &world)) D3DXMatrixIdentity(&inv);
-        D3DXMatrixTranspose(&it, &inv);
-        for (uint32_t i = 0; i < localCount; ++i) {
-          const float* n = &vertexNormals[3 * static_cast<size_t>(i)];
-          D3DXVECTOR3 in(n[0], n[1], n[2]), r;
-          D3DXVec3TransformNormal(&r, &in, &it);
-          float* o = dst + 3 * static_cast<size_t>(i);
-          o[0] = r.x;
-          o[1] = r.y;
-          o[2] = r.z;
-          Normalize3(o);
-        }
-      }
+}
+
+// Normals through the inverse transpose of the frame's matrix, renormalised.
+void MeshMerger::AppendNormals(const FileMesh& mesh, Split& split, const D3DXMATRIX& world) {
+  if (!mesh.hasNormals && !anyNormals_) return;
+  anyNormals_ = true;
+  const size_t total = base_ + split.count;
+  const bool adopt = adopt_ && mesh.hasNormals;
+  if (adopt) out_->normals.swap(split.normals);
+  out_->normals.resize(3 * total, 0.0f);
+  if (!mesh.hasNormals || adopt) return;
+  float* dst = out_->normals.data() + (3 * base_);
+  if (identity_) {
+    std::memcpy(dst, split.normals.data(), 4 * split.normals.size());
+  } else {
+    D3DXMATRIX inv, it;
+    if (!D3DXMatrixInverse(&inv, nullptr, &world)) D3DXMatrixIdentity(&inv);
+    D3DXMatrixTranspose(&it, &inv);
+    for (uint32_t i = 0; i < split.count; ++i) {
+      const float* n = &split.normals[3 * static_cast<size_t>(i)];
+      D3DXVECTOR3 in(n[0], n[1], n[2]), r;
+      D3DXVec3TransformNormal(&r, &in, &it);
+      float* o = dst + 3 * static_cast<size_t>(i);
+      o[0] = r.x;
+      o[1] = r.y;
+      o[2] = r.z;
+      Normalize3(o);
     }
-    *anyNormals = true;
   }
-  Release(vertexNormals);
-  if (mesh.hasUvs || *anyUvs) {
-    const bool adoptUvs = adopt && mesh.hasUvs;
-    if (adoptUvs) out->uvs.swap(mesh.uvs);
-    grow(out->uvs, 2);
-    if (mesh.hasUvs) {
-      float* dst = out->uvs.data() + (2 * base);
-      const float* src = adoptUvs ? dst : mesh.uvs.data();
-      if (!adoptUvs) std::memcpy(dst, src, 8 * static_cast<size_t>(nV));
-      for (uint32_t i = nV; i < localCount; ++i)
-        std::memcpy(dst + 2 * static_cast<size_t>(i), &src[2 * static_cast<size_t>(origin[i - nV])], 8);
-    }
-    *anyUvs = true;
+  Release(split.normals);
+}
+
+void MeshMerger::AppendUvs(FileMesh& mesh, const Split& split) {
+  if (!mesh.hasUvs && !anyUvs_) return;
+  anyUvs_ = true;
+  const uint32_t nV = mesh.vertexCount;
+  const bool adopt = adopt_ && mesh.hasUvs;
+  if (adopt) out_->uvs.swap(mesh.uvs);
+  out_->uvs.resize(2 * (base_ + split.count), 0.0f);
+  if (mesh.hasUvs) {
+    float* dst = out_->uvs.data() + (2 * base_);
+    const float* src = adopt ? dst : mesh.uvs.data();
+    if (!adopt) std::memcpy(dst, src, 8 * static_cast<size_t>(nV));
+    for (uint32_t i = nV; i < split.count; ++i)
+      std::memcpy(dst + 2 * static_cast<size_t>(i), &src[2 * static_cast<size_t>(split.origin[i - nV])], 8);
   }
   Release(mesh.uvs);
-  if (mesh.hasColors || *anyColors) {
-    out->colors.resize(total, 0);
-    if (mesh.hasColors) {
-      uint32_t* dst = out->colors.data() + (base);
-      std::memcpy(dst, mesh.colors.data(), 4 * static_cast<size_t>(nV));
-      for (uint32_t i = nV; i < localCount; ++i) dst[i] = mesh.colors[origin[i - nV]];
-    }
-    *anyColors = true;
-  }
-  Release(mesh.colors);
-  Release(origin);
-  out->vertexCount = total;
+}
 
-  // Materials: the mesh's own list appended, or one default material.
-  const uint32_t materialBase = static_cast<uint32_t>(out->materials.size());
-  const bool ownList = mesh.hasMaterialList && !mesh.materials.empty();
-  const size_t localMaterials = ownList ? mesh.materials.size() : 1;
-  if (ownList) {
-    out->materials.insert(out->materials.end(), mesh.materials.begin(), mesh.materials.end());
-    *anyMaterialList = true;
+void MeshMerger::AppendColors(const FileMesh& mesh, const Split& split) {
+  if (!mesh.hasColors && !anyColors_) return;
+  anyColors_ = true;
+  const uint32_t nV = mesh.vertexCount;
+  out_->colors.resize(base_ + split.count, 0);
+  if (!mesh.hasColors) return;
+  uint32_t* dst = out_->colors.data() + base_;
+  std::memcpy(dst, mesh.colors.data(), 4 * static_cast<size_t>(nV));
+  for (uint32_t i = nV; i < split.count; ++i) dst[i] = mesh.colors[split.origin[i - nV]];
+}
+
+// The mesh's own list appended, or one default material.
+void MeshMerger::AppendMaterials(FileMesh& mesh) {
+  if (mesh.hasMaterialList && !mesh.materials.empty()) {
+    out_->materials.insert(out_->materials.end(), std::make_move_iterator(mesh.materials.begin()),
+                           std::make_move_iterator(mesh.materials.end()));
+    anyMaterialList_ = true;
   } else {
-    out->materials.push_back(DefaultMaterial());
+    mesh.hasMaterialList = false;
+    out_->materials.push_back(DefaultMaterial());
   }
+}
 
-  // Polygons become fans from their first corner, placed in the order of
-  // their material (stable within one material).
+// Polygons become fans from their first corner, placed in the order of
+// their material (stable within one material).
+void MeshMerger::Triangulate(const FileMesh& mesh, size_t base, uint32_t materialBase) {
+  const bool ownList = mesh.hasMaterialList;
+  const size_t localMaterials = out_->materials.size() - materialBase;
   std::vector<size_t> start(localMaterials + 1, 0);
   size_t triangles = 0;
   for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
@@ -198,14 +229,15 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
     start[(ownList ? mesh.polygonMaterials[f] : 0) + 1] += n;
   }
   for (size_t i = 0; i < localMaterials; ++i) start[i + 1] += start[i];
-  const size_t firstTriangle = out->attributes.size();
-  out->attributes.resize(firstTriangle + triangles);
-  out->indices.resize(3 * (firstTriangle + triangles));
-  uint32_t* attributes = out->attributes.data() + (firstTriangle);
+  const size_t firstTriangle = out_->attributes.size();
+  out_->attributes.resize(firstTriangle + triangles);
+  out_->indices.resize(3 * (firstTriangle + triangles));
+  uint32_t* attributes = out_->attributes.data() + firstTriangle;
   for (size_t i = 0; i < localMaterials; ++i)
     std::fill(attributes + start[i], attributes + start[i + 1], materialBase + static_cast<uint32_t>(i));
-  uint32_t* indices = out->indices.data() + (3 * firstTriangle);
+  uint32_t* indices = out_->indices.data() + (3 * firstTriangle);
   const uint32_t offset = static_cast<uint32_t>(base);
+  const uint32_t* corners = mesh.corners.data();
   size_t c = 0;
   for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
     const uint32_t n = mesh.polygonSizes[f];
@@ -218,24 +250,40 @@ HRESULT AddImpl(XMeshData* out, FileMesh& mesh, const D3DXMATRIX& world, bool* a
     }
     c += n;
   }
-  return S_OK;
 }
 
-}  // namespace
-
 HRESULT MeshMerger::Add(FileMesh& mesh, const D3DXMATRIX& world) {
-  if (out_->vertexCount + mesh.corners.size() + mesh.vertexCount > maxVertices_) return DXFILEERR_BADARRAYSIZE;
   try {
-    return AddImpl(out_, mesh, world, &anyNormals_, &anyUvs_, &anyColors_, &anyMaterialList_);
+    HRESULT hr = Check(mesh);
+    if (FAILED(hr)) return hr;
+    Split split;
+    if (FAILED(hr = SplitByNormals(mesh, &split))) return hr;
+    const size_t base = out_->vertexCount;
+    // In 64 bits: with a 32-bit size_t the sum itself could wrap.
+    if (static_cast<uint64_t>(base) + split.count > 0xFFFFFFFFull)
+      return Refuse(E_FAIL, "the merged mesh has more vertices than 32-bit indices reach");
+    base_ = base;
+    identity_ = IsIdentity(world);
+    adopt_ = identity_ && base == 0;
+    AppendPositions(mesh, split, world);
+    AppendNormals(mesh, split, world);
+    AppendUvs(mesh, split);
+    AppendColors(mesh, split);
+    out_->vertexCount = base + split.count;
+    const uint32_t materialBase = static_cast<uint32_t>(out_->materials.size());
+    AppendMaterials(mesh);
+    Triangulate(mesh, base, materialBase);
+    return S_OK;
   } catch (const std::bad_alloc&) {
+    problem_.clear();
     return E_OUTOFMEMORY;
   }
 }
 
 HRESULT MeshMerger::Finish() {
   XMeshData& d = *out_;
-  if (d.attributes.empty() || d.vertexCount == 0) return E_FAIL;
   try {
+    if (d.attributes.empty() || d.vertexCount == 0) return Refuse(E_FAIL, "the file holds no triangle");
     if (!anyMaterialList_) {
       // No mesh of the file has materials: the one default material.
       d.materials.assign(1, DefaultMaterial());
@@ -247,8 +295,8 @@ HRESULT MeshMerger::Finish() {
     if (anyNormals_) d.normals.resize(3 * d.vertexCount, 0.0f);
     if (anyUvs_) d.uvs.resize(2 * d.vertexCount, 0.0f);
     if (anyColors_) d.colors.resize(d.vertexCount, 0);
-
   } catch (const std::bad_alloc&) {
+    problem_.clear();
     return E_OUTOFMEMORY;
   }
   return S_OK;

@@ -6,6 +6,7 @@
 #define VOK_D3DX8_X_MERGE_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "xfile.h"
@@ -31,20 +32,54 @@ struct FileMesh {
 
 class MeshMerger {
  public:
-  // `maxVertices` bounds what references to meshes may multiply.
-  MeshMerger(XMeshData* out, size_t maxVertices) : out_(out), maxVertices_(maxVertices) {}
-  // Appends one mesh, using up its arrays; E_FAIL when the merged mesh
-  // would grow beyond 32-bit indices.
+  // Bounds on what the merged mesh may hold, from the file's size: what
+  // references to meshes and materials may multiply.
+  struct Limits {
+    size_t vertices = 0, triangles = 0, materials = 0;
+  };
+  MeshMerger(XMeshData* out, const Limits& limits) : out_(out), limits_(limits) {}
+  // Appends one mesh, using up its arrays; DXFILEERR_BADARRAYSIZE past a
+  // limit, E_FAIL when the merged mesh would grow beyond 32-bit indices.
   HRESULT Add(FileMesh& mesh, const D3DXMATRIX& world);
   // Settles the materials and the FVF; E_FAIL when nothing was added.
   // Triangles are already in attribute order: each mesh's are sorted as
   // they are added, and later meshes have higher attributes.
   HRESULT Finish();
+  // What the last failure was about, as a sentence.
+  const std::string& Problem() const { return problem_; }
+
+  size_t VertexCount() const { return out_->vertexCount; }
+  size_t TriangleCount() const { return out_->attributes.size(); }
+  size_t MaterialCount() const { return out_->materials.size(); }
 
  private:
+  // A mesh's vertices after splitting: the file's, then copies for corners
+  // whose normal differs from the one first stored on the vertex.
+  struct Split {
+    uint32_t count = 0;            // vertices, copies included
+    RawVector<uint32_t> origin;    // the file vertex of each copy
+    RawVector<float> normals;      // 3 per vertex, when the mesh has normals
+  };
+
+  HRESULT Check(const FileMesh& mesh);
+  HRESULT SplitByNormals(FileMesh& mesh, Split* split);
+  void AppendPositions(FileMesh& mesh, const Split& split, const D3DXMATRIX& world);
+  void AppendNormals(const FileMesh& mesh, Split& split, const D3DXMATRIX& world);
+  void AppendUvs(FileMesh& mesh, const Split& split);
+  void AppendColors(const FileMesh& mesh, const Split& split);
+  void AppendMaterials(FileMesh& mesh);
+  void Triangulate(const FileMesh& mesh, size_t base, uint32_t materialBase);
+  HRESULT Refuse(HRESULT hr, std::string problem);
+
   XMeshData* out_;
-  size_t maxVertices_;
+  Limits limits_;
+  std::string problem_;
+  // Which streams some mesh so far had; later meshes without them get zeros.
   bool anyNormals_ = false, anyUvs_ = false, anyColors_ = false, anyMaterialList_ = false;
+  // Set for the mesh being added: its first vertex in the merged mesh, and
+  // whether its arrays are taken over as they are (the first mesh, unmoved).
+  size_t base_ = 0;
+  bool identity_ = false, adopt_ = false;
 };
 
 }  // namespace vok::d3dx

@@ -27,6 +27,23 @@ class TextReader {
   // An upper bound on how many values the rest of the text can hold.
   uint64_t MaxValues() const { return static_cast<uint64_t>(limit_ - p_) / 2 + 1; }
 
+  // Line and column (1-based) of a position already read, counted as in the
+  // whole file: the 16-byte header opens line 1.
+  void Place(size_t offset, uint32_t* line, uint32_t* column) const {
+    const char* at = begin_ + std::min(offset, static_cast<size_t>(end_ - begin_));
+    uint32_t lines = 1;
+    const char* lineStart = nullptr;
+    for (const char* q = begin_; q < at; ++q) {
+      const void* nl = std::memchr(q, '\n', static_cast<size_t>(at - q));
+      if (!nl) break;
+      q = static_cast<const char*>(nl);
+      ++lines;
+      lineStart = q + 1;
+    }
+    *line = lines;
+    *column = static_cast<uint32_t>(lineStart ? at - lineStart + 1 : at - begin_ + 17);
+  }
+
   Tok Peek() {
     SkipFill();
     if (p_ >= end_) return Tok::End;
@@ -261,7 +278,7 @@ class TextReader {
     if (!source_ || end_ == limit_) return false;
     const size_t have = static_cast<size_t>(end_ - begin_);
     const size_t total = static_cast<size_t>(limit_ - begin_);
-    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 4 * kAhead);
+    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 16 * kAhead);
     const size_t got = source_->WaitFor(std::max(want, have + 1));
     end_ = begin_ + std::min(got, total);
     return static_cast<size_t>(end_ - begin_) > have;

@@ -46,14 +46,35 @@ struct XMeshData {
   std::vector<XMaterial> materials;
 };
 
+// Why and where a file did not load, for tools and logs.
+struct XLoadError {
+  std::string reason;  // a sentence; empty when the status says it all
+  bool placed = false;  // the place below is known
+  bool text = false;    // the place is a line and column of the text
+  uint32_t line = 0, column = 0;  // 1-based, the header's line counting
+  size_t offset = 0;    // else: byte of the body after the header (inflated when compressed)
+};
+
+// "LINE:COLUMN: reason" for text, "byte N: reason" for binary, or the
+// reason alone; empty when nothing is known.
+std::string DescribeLoadError(const XLoadError& error);
+
+// What the last D3DXLoadMeshFromX on this thread found wrong with its file
+// (cleared by every call).
+const XLoadError& LastLoadError();
+
 // Compressed payloads that inflate to at least this many bytes are inflated
-// on a worker thread while the reader follows.
+// on a worker thread while the reader follows, when the thread may use more
+// than one core (ThreadedInflateFrom); smaller ones, and all of them on one
+// core, are inflated by the reader's thread as it reads.
 constexpr size_t kThreadedInflateFrom = size_t(1) << 20;
+size_t ThreadedInflateFrom();
 
 // Parses a whole file (header included). On success `out` holds at least one
-// triangle and one material, triangles sorted by attribute.
+// triangle and one material, triangles sorted by attribute; on failure
+// `error` (when given) says why and where.
 HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* header = nullptr,
-                   size_t threadedInflateFrom = kThreadedInflateFrom);
+                   size_t threadedInflateFrom = ThreadedInflateFrom(), XLoadError* error = nullptr);
 
 // Inflates the MSZIP payload that follows the 16-byte header of a tzip/bzip file.
 HRESULT InflateMszip(const uint8_t* payload, size_t size, std::vector<uint8_t>* out);

@@ -1,0 +1,24 @@
+// What the .x reader asks of the system besides files: large pages for its
+// large arrays (inflated text, mesh streams: one fault per 2 MiB instead of
+// one per 4 KiB) and how many cores it may use. The calls live in a file of
+// their own per platform (system_posix.cpp, system_win32.cpp).
+#ifndef VOK_D3DX8_SYSTEM_H
+#define VOK_D3DX8_SYSTEM_H
+
+#include <cstddef>
+
+namespace vok::d3dx {
+
+// Arrays of at least this many bytes are aligned to it and advised.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+// Asks for large pages over the whole large pages of [p, p + bytes); a hint
+// that may be ignored.
+void AdviseLargePages(void* p, size_t bytes) noexcept;
+
+// The cores this thread may run on (at least 1).
+unsigned AvailableCores() noexcept;
+
+}  // namespace vok::d3dx
+
+#endif  // VOK_D3DX8_SYSTEM_H

@@ -1,0 +1,21 @@
+// The system's part on Windows: no large-page hint (large pages there need a
+// privilege and an allocation of their own), the cores of the process's
+// affinity mask.
+#include "system.h"
+
+#include <windows.h>
+
+#include <bitset>
+
+namespace vok::d3dx {
+
+void AdviseLargePages(void*, size_t) noexcept {}
+
+unsigned AvailableCores() noexcept {
+  DWORD_PTR process = 0, system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
+  const size_t n = std::bitset<sizeof(DWORD_PTR) * 8>(process).count();
+  return n > 0 ? static_cast<unsigned>(n) : 1u;
+}
+
+}  // namespace vok::d3dx
