@@ -136,7 +136,7 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
       }
     }
     if (FAILED(hr))
-      VokLog("d3dx", "mesh \"%s\": failed: %s (0x%08lx)", filename, DescribeStatus(hr), static_cast<unsigned long>(hr));
+      VokLog("d3dx", "mesh \"%s\": failed: %s (0x%08x)", filename, DescribeStatus(hr), static_cast<unsigned>(hr));
     return hr;
   } catch (...) {
     VokLog("d3dx", "mesh \"%s\": failed: out of memory", filename);
@@ -160,7 +160,11 @@ HRESULT LoadMesh(LPSTR filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DX
   XMeshData data;
   hr = ParseXFile(file.data(), file.size(), &data, nullptr, ThreadedInflateFrom(), &lastError);
   file.Reset();  // the bytes are no longer needed
-  if (FAILED(hr)) VokLog("d3dx", "mesh \"%s\": the file does not parse", filename);
+  if (FAILED(hr) && VokLog_Enabled("d3dx")) {
+    const std::string where = DescribeLoadError(lastError);
+    VokLog("d3dx", "mesh \"%s\": the file does not parse: %s%s%s (0x%08x)", filename, where.c_str(),
+           where.empty() ? "" : ": ", DescribeStatus(hr), static_cast<unsigned>(hr));
+  }
   if (FAILED(hr)) return hr;
   hr = CreateMeshFromData(data, options, device, mesh, materials, numMaterials);
   if (SUCCEEDED(hr))

@@ -218,8 +218,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 device, LPCSTR src
   hr = vok::d3dx::FromMemory(device, file.data(), file.size(), width, height, mipLevels, usage, format, pool,
                              colorKey, &seen, texture);
   if (srcInfo && seen.Width != 0) *srcInfo = seen;
-  VokLog("d3dx", "texture \"%s\": %s: %ux%u, %s (0x%08lx)", srcFile, SUCCEEDED(hr) ? "loaded" : "failed", seen.Width,
-         seen.Height, vok::d3dx::DescribeStatus(hr), static_cast<unsigned long>(hr));
+  VokLog("d3dx", "texture \"%s\": %s: %ux%u, %s (0x%08x)", srcFile, SUCCEEDED(hr) ? "loaded" : "failed", seen.Width,
+         seen.Height, vok::d3dx::DescribeStatus(hr), static_cast<unsigned>(hr));
   return hr;
 }
 
