@@ -4,7 +4,11 @@
 #include "sdl_present.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "state.h"
@@ -13,6 +17,7 @@ namespace {
 
 using vok::win32::ClientImage;
 using vok::win32::CopyImageToSurface;
+using vok::win32::HasGpuDeviceNode;
 using vok::win32::IsSoftwareRenderer;
 using vok::win32::ParsePresentPath;
 using vok::win32::PresentPath;
@@ -40,6 +45,36 @@ TEST(SdlPresent, SoftwareRenderersAreToldFromHardwareOnes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsSoftwareRenderer(c.renderer, c.gl), c.software) << c.renderer << " / " << (c.gl ? c.gl : "(none)");
+}
+
+TEST(SdlPresent, OnlyTheNodesOfGpuDriversCountAsAGpu) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::vector<const char*> files;  // under the device folder
+    bool gpu;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"dri/by-path/pci-0000:00:02.0-card", "null", "fb0"}, false},  // links' folder, a framebuffer
+      {{"dri/card0"}, true},
+      {{"dri/renderD128"}, true},
+      {{"nvidiactl"}, true},
+      {{"nvidia-caps/nvidia-cap1"}, false},
+  };
+  const fs::path root = fs::temp_directory_path() / ("vok-dev-" + std::to_string(getpid()));
+  for (const Case& c : cases) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::string shown;
+    for (const char* file : c.files) {
+      fs::create_directories((root / file).parent_path());
+      std::ofstream(root / file).put('\n');
+      shown += std::string(file) + " ";
+    }
+    EXPECT_EQ(HasGpuDeviceNode(root.c_str()), c.gpu) << "[" << shown << "]";
+  }
+  fs::remove_all(root);
+  EXPECT_FALSE(HasGpuDeviceNode(root.c_str()));  // no folder at all
 }
 
 TEST(SdlPresent, TheVariableForcesAPathOrLeavesTheChoiceToTheDisplay) {

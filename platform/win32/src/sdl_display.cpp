@@ -376,7 +376,15 @@ std::unique_ptr<Display> MakeSdlDisplay(std::string* why) {
     *why = SDL_GetError();
     return nullptr;
   }
-  return std::make_unique<SdlDisplay>(ChoosePresentPath());
+  PresentChoice present = ChoosePresentPath();
+  // The probe's OpenGL driver keeps its threads while SDL's X connection
+  // lives; opening the video subsystem again lets them go.
+  if (present.probed) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (present.probed && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *why = SDL_GetError();
+    return nullptr;
+  }
+  return std::make_unique<SdlDisplay>(present);
 }
 
 }  // namespace vok::win32

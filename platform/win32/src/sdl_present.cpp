@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "state.h"
 
@@ -52,6 +54,18 @@ bool ProbeRenderer(PresentChoice* choice, bool* software) {
 
 }  // namespace
 
+bool HasGpuDeviceNode(const char* devFolder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path dev(devFolder);
+  if (fs::exists(dev / "nvidiactl", error)) return true;
+  for (fs::directory_iterator it(dev / "dri", error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
 bool IsSoftwareRenderer(const char* rendererName, const char* glRenderer) {
   if (rendererName && std::strcmp(rendererName, "software") == 0) return true;
   if (!glRenderer) return false;
@@ -80,9 +94,10 @@ PresentChoice ChoosePresentPath() {
     automatic = true;
   }
   PresentChoice choice;
-  if (automatic || forced == PresentPath::kTexture) {
+  if ((automatic && HasGpuDeviceNode("/dev")) || (!automatic && forced == PresentPath::kTexture)) {
     bool software = true;
     bool found = ProbeRenderer(&choice, &software);
+    choice.probed = true;
     if (found && (!automatic || !software)) choice.path = PresentPath::kTexture;
     if (!found && !automatic)
       std::fprintf(stderr, "window: no accelerated SDL renderer (%s); presenting through the window surface\n",

@@ -7,10 +7,13 @@
 // software OpenGL (Mesa's llvmpipe on a machine without a GPU) it costs many
 // times the surface path. The rule:
 //   - VOK_SDL_PRESENT=surface or texture forces a path;
+//   - with no GPU device node (/dev/dri/card*, /dev/dri/renderD*,
+//     /dev/nvidiactl) no renderer can run on a GPU: surface, without asking;
 //   - otherwise a hidden probe window asks SDL for an accelerated renderer;
 //     texture when there is one and it is not a software rasteriser (SDL's
 //     "software" renderer, or an OpenGL renderer whose GL_RENDERER names
 //     llvmpipe, softpipe, swrast or a "Software Rasterizer"); else surface.
+//     The probe loads the OpenGL driver: tens of milliseconds at start-up.
 // Both paths put every pixel of the client image into the window unchanged.
 #ifndef VOK_WIN32_SDL_PRESENT_H
 #define VOK_WIN32_SDL_PRESENT_H
@@ -29,7 +32,11 @@ struct PresentChoice {
   PresentPath path = PresentPath::kSurface;
   int driver = -1;            // the SDL render driver index for the texture path
   Uint32 windowFlags = 0;     // flags new windows need for that driver
+  bool probed = false;        // a probe window and renderer were made
 };
+
+// Whether the device folder (normally "/dev") holds a node of a GPU driver.
+bool HasGpuDeviceNode(const char* devFolder);
 
 // Whether a renderer is a software rasteriser: SDL's renderer name, and for
 // OpenGL renderers the driver's GL_RENDERER string (may be null).
