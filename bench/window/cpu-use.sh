@@ -3,7 +3,9 @@
 # display (Xvfb) for a while at 640x500 and at 1920x1080, with the device's
 # default thread count and with one thread, pinned to one core and to two,
 # and prints the share of one core the viewer's process used (user + system
-# time of all its threads, from /proc/PID/stat). Builds nothing.
+# time of all its threads, from /proc/PID/stat). Each case also runs headless
+# on real time in the same pass, the same frames without a window, so that
+# what the window itself costs shows apart from the device. Builds nothing.
 set -euo pipefail
 
 usage() {
@@ -12,7 +14,8 @@ Usage: bench/window/cpu-use.sh [options] [BUILD_DIR]
 
 Plays the sample character in a real window under Xvfb and prints the share
 of one core the viewer used (user + system time from /proc/PID/stat over the
-measured wall time). BUILD_DIR defaults to build/default.
+measured wall time), and the same run headless on real time (--headless
+--realtime) as the baseline. BUILD_DIR defaults to build/default.
 
 Options:
   --seconds N     measured time per run (default 10)
@@ -76,14 +79,16 @@ unset XAUTHORITY
 # utime + stime of a process, in clock ticks.
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
-# One run: CPUS THREADS SIZE; prints the per cent of one core.
+# One run: CPUS THREADS SIZE DISPLAY; prints the per cent of one core.
 measure() {
-  local cpus=$1 threads=$2 size=$3 input="" t0 t1 c0 c1
+  local cpus=$1 threads=$2 size=$3 display=$4 input="" t0 t1 c0 c1
+  local -a mode=(--window)
+  [ "$display" = window ] || mode=(--headless --realtime --ticks 0)
   [ "$size" = 640x500 ] || input="1:size=$size"
   local -a env_vars=()
   [ "$threads" = default ] || env_vars+=("VOK_D3D8_THREADS=$threads")
   [ -z "$present" ] || env_vars+=("VOK_SDL_PRESENT=$present")
-  env ${env_vars[@]+"${env_vars[@]}"} taskset -c "$cpus" "$viewer" --window --dir "$root/assets" \
+  env ${env_vars[@]+"${env_vars[@]}"} taskset -c "$cpus" "$viewer" "${mode[@]}" --dir "$root/assets" \
     ${input:+--input "$input"} >"$work/out" 2>"$work/err" &
   viewer_pid=$!
   sleep "$warmup"
@@ -99,14 +104,20 @@ measure() {
 median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "viewer CPU use, % of one core over ${seconds} s (median of $runs)${present:+, VOK_SDL_PRESENT=$present}"
-printf '%-10s %-8s %-22s %s\n' size cores VOK_D3D8_THREADS "% of one core"
+echo "headless: the same run with no window (--headless --realtime), in the same pass"
+printf '%-10s %-9s %-17s %8s %9s %8s\n' size cores VOK_D3D8_THREADS window headless window-headless
 for size in 640x500 1920x1080; do
   for cores in one two; do
     cpus=$one; [ "$cores" = one ] || cpus=$two
     for threads in default 1; do
-      values=""
-      for _ in $(seq "$runs"); do values="$values $(measure "$cpus" "$threads" "$size")"; done
-      printf '%-10s %-8s %-22s %s\n' "$size" "$cores($cpus)" "$threads" "$(echo $values | median)"
+      windowed="" headless=""
+      for _ in $(seq "$runs"); do
+        windowed="$windowed $(measure "$cpus" "$threads" "$size" window)"
+        headless="$headless $(measure "$cpus" "$threads" "$size" headless)"
+      done
+      w=$(echo $windowed | median) h=$(echo $headless | median)
+      printf '%-10s %-9s %-17s %8s %9s %8s\n' "$size" "$cores($cpus)" "$threads" "$w" "$h" \
+        "$(awk -v w="$w" -v h="$h" 'BEGIN { printf "%.1f", w - h }')"
     done
   done
 done
