@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The viewer's CPU use in a real window: plays the sample under a virtual X
 # display (Xvfb) for a while at 640x500 and at 1920x1080, with the device's
-# default thread count and with one thread, pinned to one core and to two,
-# and prints the share of one core the viewer's process used (user + system
+# default thread count and with one thread, pinned to one core, to two, and
+# on the whole machine, and prints the share of one core the viewer's process used (user + system
 # time of all its threads, from /proc/PID/stat). Each case also runs headless
 # on real time in the same pass, the same frames without a window, so that
 # what the window itself costs shows apart from the device. Builds nothing.
@@ -23,15 +23,17 @@ Options:
   --runs N        runs per case; the median is printed (default 1)
   --one CPUS      the CPU list for "one core" (default 4)
   --two CPUS      the CPU list for "two cores" (default 4,5)
+  --no-all        leave out the runs on the whole machine (not pinned)
   --present P     sets VOK_SDL_PRESENT=P (surface or texture) for every run
   --help          this text
 EOF
 }
 
-seconds=10 warmup=1 runs=1 one=4 two=4,5 present="" build=""
+seconds=10 warmup=1 runs=1 one=4 two=4,5 present="" build="" all=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --help) usage; exit 0 ;;
+    --no-all) all=0; shift ;;
     --seconds|--warmup|--runs|--one|--two|--present)
       [ $# -ge 2 ] || { echo "cpu-use.sh: $1 needs a value" >&2; exit 2; }
       case "$1" in
@@ -88,7 +90,9 @@ measure() {
   local -a env_vars=()
   [ "$threads" = default ] || env_vars+=("VOK_D3D8_THREADS=$threads")
   [ -z "$present" ] || env_vars+=("VOK_SDL_PRESENT=$present")
-  env ${env_vars[@]+"${env_vars[@]}"} taskset -c "$cpus" "$viewer" "${mode[@]}" --dir "$root/assets" \
+  local -a pin=(taskset -c "$cpus")
+  [ "$cpus" != all ] || pin=()
+  env ${env_vars[@]+"${env_vars[@]}"} ${pin[@]+"${pin[@]}"} "$viewer" "${mode[@]}" --dir "$root/assets" \
     ${input:+--input "$input"} >"$work/out" 2>"$work/err" &
   viewer_pid=$!
   sleep "$warmup"
@@ -107,8 +111,9 @@ echo "viewer CPU use, % of one core over ${seconds} s (median of $runs)${present
 echo "headless: the same run with no window (--headless --realtime), in the same pass"
 printf '%-10s %-9s %-17s %8s %9s %8s\n' size cores VOK_D3D8_THREADS window headless window-headless
 for size in 640x500 1920x1080; do
-  for cores in one two; do
-    cpus=$one; [ "$cores" = one ] || cpus=$two
+  cases="one two"; [ "$all" -eq 0 ] || cases="$cases all"
+  for cores in $cases; do
+    case "$cores" in one) cpus=$one ;; two) cpus=$two ;; *) cpus=all ;; esac
     for threads in default 1; do
       windowed="" headless=""
       for _ in $(seq "$runs"); do
@@ -116,7 +121,8 @@ for size in 640x500 1920x1080; do
         headless="$headless $(measure "$cpus" "$threads" "$size" headless)"
       done
       w=$(echo $windowed | median) h=$(echo $headless | median)
-      printf '%-10s %-9s %-17s %8s %9s %8s\n' "$size" "$cores($cpus)" "$threads" "$w" "$h" \
+      label="$cores($cpus)"; [ "$cpus" != all ] || label="all($(nproc))"
+      printf '%-10s %-9s %-17s %8s %9s %8s\n' "$size" "$label" "$threads" "$w" "$h" \
         "$(awk -v w="$w" -v h="$h" 'BEGIN { printf "%.1f", w - h }')"
     done
   done
