@@ -50,6 +50,7 @@ done
 for n in "$seconds" "$warmup" "$runs"; do
   [[ "$n" =~ ^[0-9]+$ ]] || { echo "cpu-use.sh: not a whole number: $n" >&2; exit 2; }
 done
+case "$present" in ""|surface|texture) ;; *) echo "cpu-use.sh: --present takes surface or texture" >&2; exit 2 ;; esac
 [ "$runs" -ge 1 ] && [ "$seconds" -ge 1 ] || { echo "cpu-use.sh: --runs and --seconds must be at least 1" >&2; exit 2; }
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
