@@ -3,7 +3,7 @@
 # auto-repeat, the mouse button and its capture, a modal message box that
 # holds the timers, a frame resize and the close button reach an ordinary
 # Win32 program, and what the device presents shows in the client area pixel
-# for pixel. Every program runs under a 60 s timeout.
+# for pixel through either present path. Every program runs under a 60 s timeout.
 set -euo pipefail
 build=build/default
 demo=$build/tools/win32demo/win32demo
@@ -103,11 +103,9 @@ if sed -n '/^WM_KEYDOWN 112/,/^message box -> /p' "$work/out" | grep -q -E '^(ti
 fi
 echo "real window: keys, auto-repeat, mouse capture, message box, resize and close: ok"
 
-# 2. Presented pixels in the client area, before and after a resize.
-timeout 60 "$pattern" --window >"$work/out" 2>"$work/err" &
-pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^pattern$' | head -1)
-[ -n "$wid" ] || fail "the pattern's window did not appear"
+# 2. Presented pixels in the client area, before and after a resize, by
+#    each present path: chosen by the display (the window surface here, with
+#    no GPU), and each one forced. Only the texture path loads OpenGL.
 check_pixels() {  # WIDTH HEIGHT
   local w=$1 h=$2 probe x y want got
   for _ in $(seq 100); do grep -q "presented ${w}x${h}" "$work/out" && break; sleep 0.05; done
@@ -116,17 +114,32 @@ check_pixels() {  # WIDTH HEIGHT
       "$((w / 2 - 1)) $((h / 2 - 1)) ff0000" "$((w / 2)) $((h / 2)) ffffff"; do
     read -r x y want <<<"$probe"
     got=$("$xprobe" pixel "$wid" "$x" "$y")
-    [ "$got" = "$want" ] || fail "pixel ($x, $y) of ${w}x${h} is $got, not $want"
+    [ "$got" = "$want" ] || fail "pixel ($x, $y) of ${w}x${h} is $got, not $want (present path: $present)"
   done
 }
-check_pixels 64 48
-xdotool windowsize "$wid" 100 80
-check_pixels 100 80
-"$xprobe" close "$wid"
-rc=0
-wait "$pid" || rc=$?
-[ "$rc" -eq 0 ] || fail "the pattern program exited with $rc"
-echo "real window: presented pixels: ok"
+for present in display surface texture; do
+  path_env=()
+  [ "$present" = display ] || path_env=("VOK_SDL_PRESENT=$present")
+  timeout 60 env ${path_env[@]+"${path_env[@]}"} "$pattern" --window >"$work/out" 2>"$work/err" &
+  pid=$!
+  wid=$(timeout 10 xdotool search --sync --name '^pattern$' | head -1)
+  [ -n "$wid" ] || fail "the pattern's window did not appear (present path: $present)"
+  check_pixels 64 48
+  owner=$(xdotool getwindowpid "$wid")  # the program itself, not its timeout
+  gl=$(grep -c -E '/(swrast_dri|libGLX_mesa|libGL)[^/]*\.so' "/proc/$owner/maps" || true)
+  case "$present" in
+    surface) [ "$gl" -eq 0 ] || fail "the surface path loaded OpenGL" ;;
+    texture) [ "$gl" -gt 0 ] || fail "the texture path did not load OpenGL" ;;
+  esac
+  xdotool windowsize "$wid" 100 80
+  check_pixels 100 80
+  "$xprobe" close "$wid"
+  rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "the pattern program exited with $rc (present path: $present)"
+  [ ! -s "$work/err" ] || fail "the pattern program wrote errors (present path: $present)"
+done
+echo "real window: presented pixels, by the display's choice and through the surface and a texture: ok"
 
 # 3. A script and a tick limit in a window: the SDL window follows the size
 #    change, and the run ends by itself.

@@ -14,6 +14,8 @@
 //                    and when no size change has come for kDragQuietMs the
 //                    run ends with WM_EXITSIZEMOVE
 //   exposure         the client image is shown again and WM_PAINT comes
+// Presented pixels go through sdl_present.h: the window surface, or a
+// texture where an accelerated renderer that is not a software one exists.
 // Changes the program makes (ShowWindow, MoveWindow) are applied to the SDL
 // window; the events that echo them back find the window already in that
 // state and send nothing. Child windows have no SDL window of their own.
@@ -23,9 +25,11 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "cp932.h"
 #include "display.h"
+#include "sdl_present.h"
 #include "state.h"
 
 namespace vok::win32 {
@@ -80,7 +84,10 @@ SDL_Window* SdlOf(const Window& w) { return static_cast<SDL_Window*>(w.displayDa
 
 class SdlDisplay final : public Display {
  public:
+  explicit SdlDisplay(const PresentChoice& present) : present_(present) {}
+
   ~SdlDisplay() override {
+    presenters_.clear();  // their renderers go before SDL does
     for (auto& [id, hwnd] : byId_)
       if (Window* w = FindWindow(hwnd)) w->displayData = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -102,7 +109,7 @@ class SdlDisplay final : public Display {
 
   void WindowCreated(Window& w) override {
     if (w.style & WS_CHILD) return;
-    Uint32 flags = SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_HIDDEN | present_.windowFlags;
     if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     RECT in;
     NonClientInsets(w.style, w.exStyle, w.menu != nullptr, &in);
@@ -115,12 +122,14 @@ class SdlDisplay final : public Display {
     }
     w.displayData = sdl;
     byId_[SDL_GetWindowID(sdl)] = w.Handle();
+    presenters_[sdl] = std::make_unique<WindowPresenter>(sdl, present_);
   }
 
   void WindowDestroyed(Window& w) override {
     SDL_Window* sdl = SdlOf(w);
     if (!sdl) return;
     byId_.erase(SDL_GetWindowID(sdl));
+    presenters_.erase(sdl);
     SDL_DestroyWindow(sdl);
     w.displayData = nullptr;
     if (dragging_ && dragHwnd_ == w.Handle()) dragging_ = false;
@@ -223,17 +232,8 @@ class SdlDisplay final : public Display {
 
   // Copies the client image into the window, pixel for pixel.
   void Show(Window& w) {
-    SDL_Window* sdl = SdlOf(w);
-    if (!sdl || w.image.width == 0 || w.image.height == 0) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(sdl);
-    if (!surface) return;
-    int width = std::min(surface->w, w.image.width);
-    int height = std::min(surface->h, w.image.height);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, w.image.pixels.data(), w.image.width * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(sdl);
+    auto it = presenters_.find(SdlOf(w));
+    if (it != presenters_.end()) it->second->Show(w.image);
   }
 
   void PostMouse(HWND over, UINT msg, int x, int y) {
@@ -359,7 +359,9 @@ class SdlDisplay final : public Display {
     }
   }
 
+  PresentChoice present_;
   std::map<Uint32, HWND> byId_;
+  std::map<SDL_Window*, std::unique_ptr<WindowPresenter>> presenters_;
   bool dragging_ = false;
   HWND dragHwnd_ = nullptr;
   int64_t dragDeadline_ = INT64_MAX;
@@ -374,7 +376,15 @@ std::unique_ptr<Display> MakeSdlDisplay(std::string* why) {
     *why = SDL_GetError();
     return nullptr;
   }
-  return std::make_unique<SdlDisplay>();
+  PresentChoice present = ChoosePresentPath();
+  // The probe's OpenGL driver keeps its threads while SDL's X connection
+  // lives; opening the video subsystem again lets them go.
+  if (present.probed) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (present.probed && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *why = SDL_GetError();
+    return nullptr;
+  }
+  return std::make_unique<SdlDisplay>(present);
 }
 
 }  // namespace vok::win32
