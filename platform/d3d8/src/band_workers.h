@@ -1,46 +1,60 @@
 // A fixed set of threads that run one job over all bands of the screen and
-// return when every band is done. The calling thread takes band 0.
+// return when every band is done. The calling thread takes bands too; with
+// one thread there are no workers at all.
 #ifndef VOK_D3D8_BAND_WORKERS_H
 #define VOK_D3D8_BAND_WORKERS_H
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "cpu_count.h"
+
 namespace vokd3d8 {
 
 class BandWorkers {
  public:
-  // bands: how many bands jobs are split into (1 = no threads).
-  explicit BandWorkers(int bands);
+  // bands: how many bands jobs are split into; threads: how many threads
+  // take them, the caller included (at most bands, at least 1).
+  BandWorkers(int bands, int threads);
+  explicit BandWorkers(const ThreadPlan& plan) : BandWorkers(plan.bands, plan.threads) {}
   ~BandWorkers();
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
 
   int bands() const { return bands_; }
+  int threads() const { return static_cast<int>(threads_.size()) + 1; }
 
-  // Calls job(band) for every band in [0, bands) and waits for all of them.
+  // Calls job(band) once for every band in [0, bands), on any of the
+  // threads, and returns when all are done. Not reentrant.
   void Run(const std::function<void(int)>& job);
 
+  // How long a waiting thread keeps checking before it sleeps: jobs of one
+  // frame follow each other within tens of microseconds, a frame's next
+  // tick comes milliseconds later.
+  static constexpr int kSpinMicros = 30;
+
  private:
-  void Loop(int band);
+  void Loop();
+  // Claims and runs bands of the given generation until none is left.
+  void TakeBands(uint32_t generation);
 
   int bands_;
   std::vector<std::thread> threads_;
+  // Generation (high 32 bits) and the next unclaimed band (low 32 bits).
+  std::atomic<uint64_t> work_{0};
+  std::atomic<const std::function<void(int)>*> job_{nullptr};
+  std::atomic<int> finished_{0};  // bands of the current generation done
   std::mutex mutex_;
   std::condition_variable start_, done_;
-  const std::function<void(int)>* job_ = nullptr;
-  std::atomic<unsigned> generation_{0};
-  std::atomic<int> pending_{0};
-  bool stop_ = false;
+  int sleepers_ = 0;        // workers waiting on start_ (under mutex_)
+  bool callerAsleep_ = false;  // Run waiting on done_ (under mutex_)
+  bool stop_ = false;          // under mutex_
 };
-
-// The number of bands to use: VOK_D3D8_THREADS when set (1..64), else the
-// hardware's thread count, at most 8.
-int DefaultBandCount();
 
 }  // namespace vokd3d8
 

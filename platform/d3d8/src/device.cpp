@@ -66,7 +66,7 @@ bool RectInRange(const RECT* r) {
 }  // namespace
 
 Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
-    : d3d_(d3d), name_(trace::NewObjectName("device")), workers_(DefaultBandCount()) {
+    : d3d_(d3d), name_(trace::NewObjectName("device")), workers_(ThisProcessPlan()) {
   creation_ = {0, type, focus, behavior};
   d3d_->AddRef();
 }
