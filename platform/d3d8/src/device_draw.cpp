@@ -6,6 +6,7 @@
 #include "buffers.h"
 #include "clipper.h"
 #include "device.h"
+#include "primitive_assembly.h"
 #include "texture.h"
 #include "trace.h"
 
@@ -163,22 +164,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
 
   // The vertices the draw reads: all of them, or the range its indices name.
   uint32_t first = 0, last = static_cast<uint32_t>(count) - 1;
-  if (indices) {
-    first = 0xFFFFFFFFu;
-    last = 0;
-    for (UINT i = 0; i < indexCount; ++i) {
-      uint32_t v;
-      if (indices32) {
-        std::memcpy(&v, static_cast<const uint8_t*>(indices) + 4 * static_cast<size_t>(i), 4);
-      } else {
-        uint16_t s;
-        std::memcpy(&s, static_cast<const uint8_t*>(indices) + 2 * static_cast<size_t>(i), 2);
-        v = s;
-      }
-      first = std::min(first, v);
-      last = std::max(last, v);
-    }
-  }
+  if (indices) ReadIndices(indices, indices32, indexCount, indices_, first, last);
   if (last >= vertexCount) return D3DERR_INVALIDCALL;  // a vertex past the end of the buffer
   const UINT used = last - first + 1;
 
@@ -199,34 +185,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const uint32_t stateIndex = static_cast<uint32_t>(pixelStates_.size() - 1);
   const int cull = static_cast<int>(state_.renderStates[D3DRS_CULLMODE]);
   const size_t queuedBefore = triangles_.size();
-  auto index = [&](UINT i) -> uint32_t {
-    if (!indices) return i - first;
-    uint32_t v;
-    if (indices32) {
-      std::memcpy(&v, static_cast<const uint8_t*>(indices) + 4 * static_cast<size_t>(i), 4);
-    } else {
-      uint16_t s;
-      std::memcpy(&s, static_cast<const uint8_t*>(indices) + 2 * static_cast<size_t>(i), 2);
-      v = s;
-    }
-    return v - first;
-  };
+  assembled_.clear();
+  AssembleTriangles(type, primitiveCount, indices ? indices_.data() : nullptr, first, assembled_);
   ClipVertex polygon[kMaxClippedVertices];
   ScreenVertex projected[kMaxClippedVertices];
-  for (UINT p = 0; p < primitiveCount; ++p) {
-    uint32_t a, b, c, provoking;
-    if (type == D3DPT_TRIANGLELIST) {
-      a = index(3 * p), b = index(3 * p + 1), c = index(3 * p + 2);
-      provoking = a;
-    } else if (type == D3DPT_TRIANGLESTRIP) {
-      // Every other triangle of a strip is reversed to keep one winding.
-      a = index(p), b = index(p + 1), c = index(p + 2);
-      provoking = a;
-      if (p & 1) std::swap(a, b);
-    } else {
-      a = index(0), b = index(p + 1), c = index(p + 2);
-      provoking = b;
-    }
+  for (const AssembledTriangle& at : assembled_) {
+    const uint32_t a = at.a, b = at.b, c = at.c, provoking = at.provoking;
     const ClipVertex &ca = clipVertices_[a], &cb = clipVertices_[b], &cc = clipVertices_[c];
     const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
     Triangle t;
