@@ -22,8 +22,15 @@ std::string RectText(const D3DRECT* r, DWORD count) {
   std::string s = "[";
   for (DWORD i = 0; i < count && i < 16; ++i) {
     if (i) s += ' ';
-    s += "{" + std::to_string(r[i].x1) + " " + std::to_string(r[i].y1) + " " + std::to_string(r[i].x2) + " " +
-         std::to_string(r[i].y2) + "}";
+    // Appended piece by piece: GCC 12 at -O3 misreads "literal" + std::string&&
+    // as an overlapping copy (a false -Wrestrict).
+    const LONG values[4] = {r[i].x1, r[i].y1, r[i].x2, r[i].y2};
+    s += '{';
+    for (int k = 0; k < 4; ++k) {
+      if (k) s += ' ';
+      s += std::to_string(values[k]);
+    }
+    s += '}';
   }
   if (count > 16) s += " ...";
   return s + "]";

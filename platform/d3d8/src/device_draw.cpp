@@ -173,9 +173,27 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   PrepareVertexSetup(state_, layout, guardBand, vertexSetup_);
   clipVertices_.resize(used);
   screenVertices_.resize(used);
-  vokd3d8::ProcessVertices(vertexSetup_, vertices + static_cast<size_t>(first) * stride, stride, used, clipVertices_.data());
-  for (UINT i = 0; i < used; ++i)
-    if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, layout.pretransformed, screenVertices_[i]);
+  const uint8_t* firstVertex = vertices + static_cast<size_t>(first) * stride;
+  const bool pretransformed = layout.pretransformed;
+  // Vertices [from, to): transform, light, and map those inside to the screen.
+  auto processRange = [&](UINT from, UINT to) {
+    if (from >= to) return;
+    vokd3d8::ProcessVertices(vertexSetup_, firstVertex + static_cast<size_t>(from) * stride, stride, to - from,
+                             clipVertices_.data() + from);
+    for (UINT i = from; i < to; ++i)
+      if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, pretransformed, screenVertices_[i]);
+  };
+  const int bands = workers_.bands();
+  // Draws this small are not worth waking the other threads for.
+  constexpr UINT kSplitVertices = 256, kSplitTriangles = 256;
+  if (workers_.threads() > 1 && used >= kSplitVertices) {
+    workers_.Run([&](int band) {
+      processRange(static_cast<UINT>(uint64_t{used} * band / bands),
+                   static_cast<UINT>(uint64_t{used} * (band + 1) / bands));
+    });
+  } else {
+    processRange(0, used);
+  }
 
   // Queue limits: the state index fits, and the queue does not grow without end.
   if (pixelStates_.size() >= 4096 || triangles_.size() >= (1u << 20)) Flush();
@@ -187,27 +205,49 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const size_t queuedBefore = triangles_.size();
   assembled_.clear();
   AssembleTriangles(type, primitiveCount, indices ? indices_.data() : nullptr, first, assembled_);
-  ClipVertex polygon[kMaxClippedVertices];
-  ScreenVertex projected[kMaxClippedVertices];
-  for (const AssembledTriangle& at : assembled_) {
-    const uint32_t a = at.a, b = at.b, c = at.c, provoking = at.provoking;
-    const ClipVertex &ca = clipVertices_[a], &cb = clipVertices_[b], &cc = clipVertices_[c];
-    const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
+  // Assembled triangles [from, to): clipped where they cross a plane, set
+  // up, and appended in order to out.
+  auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
+    ClipVertex polygon[kMaxClippedVertices];
+    ScreenVertex projected[kMaxClippedVertices];
     Triangle t;
     t.state = stateIndex;
-    if (any == 0) {
-      if (SetupTriangle(screenVertices_[a], screenVertices_[b], screenVertices_[c], screenVertices_[provoking], cull,
-                        ps, t))
-        triangles_.push_back(t);
-      continue;
+    for (size_t n = from; n < to; ++n) {
+      const AssembledTriangle& at = assembled_[n];
+      const ClipVertex &ca = clipVertices_[at.a], &cb = clipVertices_[at.b], &cc = clipVertices_[at.c];
+      const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
+      if (any == 0) {
+        if (SetupTriangle(screenVertices_[at.a], screenVertices_[at.b], screenVertices_[at.c],
+                          screenVertices_[at.provoking], cull, ps, t))
+          out.push_back(t);
+        continue;
+      }
+      if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
+      const int n3 = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
+      ScreenVertex flat;
+      ToScreen(clipVertices_[at.provoking], vp, true, flat);  // only its colours are used
+      for (int i = 0; i < n3; ++i) ToScreen(polygon[i], vp, false, projected[i]);
+      for (int i = 1; i + 1 < n3; ++i)
+        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) out.push_back(t);
     }
-    if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
-    const int n = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
-    ScreenVertex flat;
-    ToScreen(clipVertices_[provoking], vp, true, flat);  // only its colours are used
-    for (int i = 0; i < n; ++i) ToScreen(polygon[i], vp, false, projected[i]);
-    for (int i = 1; i + 1 < n; ++i)
-      if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) triangles_.push_back(t);
+  };
+  const size_t total = assembled_.size();
+  if (workers_.threads() > 1 && total >= kSplitTriangles) {
+    // Each band sets up one run of the triangles into its own list; the
+    // lists join in order, so the queue is the same for any thread count.
+    if (bandTriangles_.size() < static_cast<size_t>(bands)) bandTriangles_.resize(static_cast<size_t>(bands));
+    workers_.Run([&](int band) {
+      std::vector<Triangle>& out = bandTriangles_[static_cast<size_t>(band)];
+      out.clear();
+      setupRange(total * static_cast<size_t>(band) / static_cast<size_t>(bands),
+                 total * static_cast<size_t>(band + 1) / static_cast<size_t>(bands), out);
+    });
+    for (int b = 0; b < bands; ++b) {
+      const std::vector<Triangle>& part = bandTriangles_[static_cast<size_t>(b)];
+      triangles_.insert(triangles_.end(), part.begin(), part.end());
+    }
+  } else {
+    setupRange(0, total, triangles_);
   }
   if (triangles_.size() == queuedBefore) pixelStates_.pop_back();  // nothing to draw from this call
   return D3D_OK;
