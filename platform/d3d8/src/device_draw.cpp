@@ -186,7 +186,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const int bands = workers_.bands();
   // Draws this small are not worth waking the other threads for.
   constexpr UINT kSplitVertices = 256, kSplitTriangles = 256;
-  if (workers_.threads() > 1 && used >= kSplitVertices) {
+  if (bands > 1 && used >= kSplitVertices) {
     workers_.Run([&](int band) {
       processRange(static_cast<UINT>(uint64_t{used} * band / bands),
                    static_cast<UINT>(uint64_t{used} * (band + 1) / bands));
@@ -232,7 +232,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     }
   };
   const size_t total = assembled_.size();
-  if (workers_.threads() > 1 && total >= kSplitTriangles) {
+  if (bands > 1 && total >= kSplitTriangles) {
     // Each band sets up one run of the triangles into its own list; the
     // lists join in order, so the queue is the same for any thread count.
     if (bandTriangles_.size() < static_cast<size_t>(bands)) bandTriangles_.resize(static_cast<size_t>(bands));
