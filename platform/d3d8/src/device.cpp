@@ -288,7 +288,8 @@ HRESULT Device::DoPresent(const RECT* srcRect, const RECT* dstRect, HWND overrid
   PresentBlock block{};
   // No real client area is larger than 8192 pixels a side; the cap bounds the
   // scratch block of a scaled present.
-  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 8192), std::min(clientH, 8192), presentPixels_, block))
+  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 8192), std::min(clientH, 8192), presentPixels_, block,
+                         &workers_))
     return D3D_OK;
   VokPlatform_PresentToClient(window, block.x, block.y, block.width, block.height, block.pixels, block.pitchBytes);
   return D3D_OK;

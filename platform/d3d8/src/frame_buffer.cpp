@@ -82,7 +82,7 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
 }
 
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,
-                       std::vector<uint32_t>& pixels, PresentBlock& block) {
+                       std::vector<uint32_t>& pixels, PresentBlock& block, BandWorkers* workers) {
   const int64_t sw = int64_t{src.right} - src.left, sh = int64_t{src.bottom} - src.top;
   const int64_t dw = int64_t{dst.right} - dst.left, dh = int64_t{dst.bottom} - dst.top;
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
@@ -119,10 +119,19 @@ bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int 
     return true;
   }
   pixels.resize(static_cast<size_t>(outW) * outH);
-  for (int y = 0; y < outH; ++y) {
-    const uint32_t* row = base + static_cast<size_t>(srcY(y0 + y)) * pitch;
-    uint32_t* out = pixels.data() + static_cast<size_t>(y) * outW;
-    for (int x = 0; x < outW; ++x) out[x] = row[srcX(x0 + x)];
+  auto rows = [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      const uint32_t* row = base + static_cast<size_t>(srcY(y0 + y)) * pitch;
+      uint32_t* out = pixels.data() + static_cast<size_t>(y) * outW;
+      for (int x = 0; x < outW; ++x) out[x] = row[srcX(x0 + x)];
+    }
+  };
+  // As for clears, small blocks are not worth waking the other threads.
+  if (workers && workers->bands() > 1 && static_cast<int64_t>(outW) * outH >= 65536) {
+    const int bands = workers->bands();
+    workers->Run([&](int band) { rows(outH * band / bands, outH * (band + 1) / bands); });
+  } else {
+    rows(0, outH);
   }
   block.pixels = pixels.data();
   block.pitchBytes = outW * 4;
