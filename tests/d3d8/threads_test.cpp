@@ -75,10 +75,28 @@ TEST(BandWorkersTest, EveryBandRunsOnceWhateverTheThreads) {
     EXPECT_EQ(workers.threads(), c.expectThreads);
     for (int round = 0; round < 50; ++round) {
       std::vector<std::atomic<int>> runs(static_cast<size_t>(c.bands));
-      workers.Run([&](int band) { runs[static_cast<size_t>(band)].fetch_add(1); });
-      for (int b = 0; b < c.bands; ++b) ASSERT_EQ(runs[static_cast<size_t>(b)].load(), 1) << c.bands << "/" << c.threads;
+      // Every band, then fewer (as for a small job), then more than there are (clamped).
+      const int count = round % 3 == 0 ? c.bands : (round % 3 == 1 ? (c.bands + 1) / 2 : c.bands + 4);
+      const int expect = count > c.bands ? c.bands : count;
+      std::atomic<int> wrongCount{0};
+      workers.Run(count, [&](int band, int n) {
+        runs[static_cast<size_t>(band)].fetch_add(1);
+        if (n != expect) wrongCount.fetch_add(1);
+      });
+      EXPECT_EQ(wrongCount.load(), 0);
+      for (int b = 0; b < c.bands; ++b)
+        ASSERT_EQ(runs[static_cast<size_t>(b)].load(), b < expect ? 1 : 0) << c.bands << "/" << c.threads << " " << count;
     }
   }
+}
+
+TEST(BandWorkersTest, BandsForTheWorkStayWithinOneAndTheBands) {
+  BandWorkers workers(4, 1);
+  const struct {
+    uint64_t work, per;
+    int bands;
+  } cases[] = {{0, 100, 1}, {99, 100, 1}, {200, 100, 2}, {399, 100, 3}, {400, 100, 4}, {1u << 30, 100, 4}};
+  for (const auto& c : cases) EXPECT_EQ(workers.BandsFor(c.work, c.per), c.bands) << c.work;
 }
 
 }  // namespace

@@ -34,11 +34,16 @@ bool SpinFor(Done done) {
   }
 }
 
+// The work word: generation (bits 32..63), band count (16..31), next
+// unclaimed band (0..15). One word, so that a claim can never pair one
+// generation's band with another's count.
 inline uint32_t Generation(uint64_t work) { return static_cast<uint32_t>(work >> 32); }
+inline int CountOf(uint64_t work) { return static_cast<int>((work >> 16) & 0xFFFF); }
+inline int NextOf(uint64_t work) { return static_cast<int>(work & 0xFFFF); }
 
 }  // namespace
 
-BandWorkers::BandWorkers(int bands, int threads) : bands_(std::max(1, bands)) {
+BandWorkers::BandWorkers(int bands, int threads) : bands_(std::clamp(bands, 1, 4096)) {
   const int n = std::clamp(threads, 1, bands_);
   for (int i = 1; i < n; ++i) threads_.emplace_back([this] { Loop(); });
 }
@@ -55,12 +60,15 @@ BandWorkers::~BandWorkers() {
 void BandWorkers::TakeBands(uint32_t generation) {
   uint64_t work = work_.load(std::memory_order_acquire);
   for (;;) {
-    if (Generation(work) != generation || static_cast<uint32_t>(work) >= static_cast<uint32_t>(bands_)) return;
+    const int count = CountOf(work);
+    if (Generation(work) != generation || NextOf(work) >= count) return;
     if (!work_.compare_exchange_weak(work, work + 1, std::memory_order_acq_rel, std::memory_order_acquire))
       continue;
-    const int band = static_cast<int>(static_cast<uint32_t>(work));
-    (*job_.load(std::memory_order_acquire))(band);
-    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands_) {
+    // The job and call were stored before the generation was published,
+    // and stay until every band of it is finished.
+    const int band = NextOf(work);
+    call_.load(std::memory_order_relaxed)(job_.load(std::memory_order_relaxed), band, count);
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (callerAsleep_) done_.notify_one();
     }
@@ -68,21 +76,29 @@ void BandWorkers::TakeBands(uint32_t generation) {
   }
 }
 
-void BandWorkers::Run(const std::function<void(int)>& job) {
-  if (threads_.empty()) {
-    for (int b = 0; b < bands_; ++b) job(b);
+void BandWorkers::RunJob(int count, const void* job, Call call) {
+  count = std::clamp(count, 1, bands_);
+  if (threads_.empty() || count == 1) {
+    for (int b = 0; b < count; ++b) call(job, b, count);
     return;
   }
-  job_.store(&job, std::memory_order_relaxed);
+  job_.store(job, std::memory_order_relaxed);
+  call_.store(call, std::memory_order_relaxed);
   finished_.store(0, std::memory_order_relaxed);
   const uint32_t generation = Generation(work_.load(std::memory_order_relaxed)) + 1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    work_.store(uint64_t{generation} << 32, std::memory_order_release);
-    if (sleepers_ > 0) start_.notify_all();
+    work_.store(uint64_t{generation} << 32 | static_cast<uint64_t>(count) << 16, std::memory_order_release);
+    // Wake no more sleepers than there are bands for the others to take.
+    const int wake = std::min(sleepers_, count - 1);
+    if (wake == sleepers_) {
+      start_.notify_all();
+    } else {
+      for (int i = 0; i < wake; ++i) start_.notify_one();
+    }
   }
   TakeBands(generation);
-  auto allDone = [this] { return finished_.load(std::memory_order_acquire) == bands_; };
+  auto allDone = [this, count] { return finished_.load(std::memory_order_acquire) == count; };
   if (!SpinFor(allDone)) {
     std::unique_lock<std::mutex> lock(mutex_);
     callerAsleep_ = true;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,9 +28,26 @@ class BandWorkers {
   int bands() const { return bands_; }
   int threads() const { return static_cast<int>(threads_.size()) + 1; }
 
-  // Calls job(band) once for every band in [0, bands), on any of the
-  // threads, and returns when all are done. Not reentrant.
-  void Run(const std::function<void(int)>& job);
+  // Calls job(band, count) once for every band in [0, count), count
+  // clamped to 1..bands(), on any of the threads, and returns when all are
+  // done; only as many threads as bands take part. Not reentrant. The job
+  // is passed by address, never copied, so a run allocates nothing.
+  template <typename Job>
+  void Run(int count, const Job& job) {
+    RunJob(count, &job, [](const void* j, int band, int n) { (*static_cast<const Job*>(j))(band, n); });
+  }
+  // Run over every band.
+  template <typename Job>
+  void Run(const Job& job) {
+    Run(bands_, job);
+  }
+
+  // How many bands work of the given size is worth: one per perBand units,
+  // at least 1 and at most bands().
+  int BandsFor(uint64_t work, uint64_t perBand) const {
+    const uint64_t n = work / perBand;
+    return n < 1 ? 1 : (n > static_cast<uint64_t>(bands_) ? bands_ : static_cast<int>(n));
+  }
 
   // How long a waiting thread keeps checking before it sleeps: jobs of one
   // frame follow each other within tens of microseconds, a frame's next
@@ -39,15 +55,18 @@ class BandWorkers {
   static constexpr int kSpinMicros = 30;
 
  private:
+  using Call = void (*)(const void* job, int band, int count);
+  void RunJob(int count, const void* job, Call call);
   void Loop();
   // Claims and runs bands of the given generation until none is left.
   void TakeBands(uint32_t generation);
 
   int bands_;
   std::vector<std::thread> threads_;
-  // Generation (high 32 bits) and the next unclaimed band (low 32 bits).
+  // Generation, band count and next unclaimed band (band_workers.cpp).
   std::atomic<uint64_t> work_{0};
-  std::atomic<const std::function<void(int)>*> job_{nullptr};
+  std::atomic<const void*> job_{nullptr};
+  std::atomic<Call> call_{nullptr};
   std::atomic<int> finished_{0};  // bands of the current generation done
   std::mutex mutex_;
   std::condition_variable start_, done_;

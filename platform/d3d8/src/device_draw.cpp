@@ -183,17 +183,13 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     for (UINT i = from; i < to; ++i)
       if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, pretransformed, screenVertices_[i]);
   };
-  const int bands = workers_.bands();
-  // Draws this small are not worth waking the other threads for.
-  constexpr UINT kSplitVertices = 256, kSplitTriangles = 256;
-  if (bands > 1 && used >= kSplitVertices) {
-    workers_.Run([&](int band) {
-      processRange(static_cast<UINT>(uint64_t{used} * band / bands),
-                   static_cast<UINT>(uint64_t{used} * (band + 1) / bands));
-    });
-  } else {
-    processRange(0, used);
-  }
+  // A band for every so many vertices or triangles: smaller draws are not
+  // worth waking other threads for.
+  constexpr UINT kVerticesPerBand = 256, kTrianglesPerBand = 256;
+  workers_.Run(workers_.BandsFor(used, kVerticesPerBand), [&](int band, int bands) {
+    processRange(static_cast<UINT>(uint64_t{used} * band / bands),
+                 static_cast<UINT>(uint64_t{used} * (band + 1) / bands));
+  });
 
   // Queue limits: the state index fits, and the queue does not grow without end.
   if (pixelStates_.size() >= 4096 || triangles_.size() >= (1u << 20)) Flush();
@@ -232,17 +228,19 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     }
   };
   const size_t total = assembled_.size();
-  if (bands > 1 && total >= kSplitTriangles) {
+  const int setupBands = workers_.BandsFor(total, kTrianglesPerBand);
+  if (setupBands > 1) {
     // Each band sets up one run of the triangles into its own list; the
     // lists join in order, so the queue is the same for any thread count.
-    if (bandTriangles_.size() < static_cast<size_t>(bands)) bandTriangles_.resize(static_cast<size_t>(bands));
-    workers_.Run([&](int band) {
+    if (bandTriangles_.size() < static_cast<size_t>(setupBands))
+      bandTriangles_.resize(static_cast<size_t>(setupBands));
+    workers_.Run(setupBands, [&](int band, int bands) {
       std::vector<Triangle>& out = bandTriangles_[static_cast<size_t>(band)];
       out.clear();
       setupRange(total * static_cast<size_t>(band) / static_cast<size_t>(bands),
                  total * static_cast<size_t>(band + 1) / static_cast<size_t>(bands), out);
     });
-    for (int b = 0; b < bands; ++b) {
+    for (int b = 0; b < setupBands; ++b) {
       const std::vector<Triangle>& part = bandTriangles_[static_cast<size_t>(b)];
       triangles_.insert(triangles_.end(), part.begin(), part.end());
     }
@@ -344,19 +342,15 @@ void Device::PreparePixelState(const FvfLayout& layout, PixelState& ps) const {
 
 void Device::RasterizeQueued() {
   RenderTarget rt = frame_.Target();
-  // Split between the bands only when there is enough to share.
+  // A band for every 16384 pixels of the triangles' boxes: a frame with
+  // less to draw stays on the calling thread.
   uint64_t area = 0;
   for (const Triangle& t : triangles_)
     area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
   constexpr int kBlockShift = 3;  // bands take turns by blocks of 8 rows
-  if (workers_.bands() == 1 || area < 16384) {
-    RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, 0, 1, kBlockShift);
-  } else {
-    const int bands = workers_.bands();
-    workers_.Run([&](int band) {
-      RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);
-    });
-  }
+  workers_.Run(workers_.BandsFor(area, 16384), [&](int band, int bands) {
+    RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);
+  });
   triangles_.clear();
   pixelStates_.clear();
 }

@@ -58,9 +58,8 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
   if (x0 >= x1 || y0 >= y1) return;
   const bool doDepth = depth && !depth_.empty();
   if (!colour && !doDepth) return;
-  const int bands = workers.bands();
   const int rows = y1 - y0;
-  auto job = [&](int band) {
+  auto job = [&](int band, int bands) {
     const int from = y0 + rows * band / bands, to = y0 + rows * (band + 1) / bands;
     for (int y = from; y < to; ++y) {
       if (colour) {
@@ -73,12 +72,8 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
       }
     }
   };
-  // Small clears are not worth waking the other threads.
-  if (static_cast<int64_t>(rows) * (x1 - x0) < 65536 || bands == 1) {
-    for (int b = 0; b < bands; ++b) job(b);
-  } else {
-    workers.Run(job);
-  }
+  // A band for every 65536 pixels: small clears stay on the calling thread.
+  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(x1 - x0), 65536), job);
 }
 
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,
@@ -126,10 +121,10 @@ bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int 
       for (int x = 0; x < outW; ++x) out[x] = row[srcX(x0 + x)];
     }
   };
-  // As for clears, small blocks are not worth waking the other threads.
-  if (workers && workers->bands() > 1 && static_cast<int64_t>(outW) * outH >= 65536) {
-    const int bands = workers->bands();
-    workers->Run([&](int band) { rows(outH * band / bands, outH * (band + 1) / bands); });
+  // As for clears, a band for every 65536 pixels.
+  if (workers) {
+    workers->Run(workers->BandsFor(static_cast<uint64_t>(outW) * static_cast<uint64_t>(outH), 65536),
+                 [&](int band, int bands) { rows(outH * band / bands, outH * (band + 1) / bands); });
   } else {
     rows(0, outH);
   }
