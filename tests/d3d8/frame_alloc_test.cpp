@@ -2,13 +2,14 @@
 // and user-memory draws shared between bands, and a scaled present. This
 // program counts every operator new, so it is a test executable of its own.
 #include <gtest/gtest.h>
-#include <d3d8.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "device_fixture.h"
 
 namespace {
 
@@ -26,36 +27,20 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-struct Vertex {
-  float x, y, z, nx, ny, nz, u, v;
-};
-
 struct Screen {
   float x, y, z, rhw;
   DWORD colour;
 };
 
 TEST(FrameAllocationTest, AWarmFrameAllocatesNothing) {
-  setenv("VOK_D3D8_THREADS", "3", 1);
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  unsetenv("VOK_D3D8_THREADS");
   ASSERT_NE(d3d, nullptr);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = 400;
-  p.BackBufferHeight = 300;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
-  IDirect3DDevice8* device = nullptr;
-  setenv("VOK_D3D8_THREADS", "3", 1);
-  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
-  unsetenv("VOK_D3D8_THREADS");
+  IDirect3DDevice8* device = DeviceWithThreads(d3d, "3", 400, 300);
+  ASSERT_NE(device, nullptr);
 
   // A 40 x 20 grid of quads in a vertex and an index buffer, lit and textured.
   constexpr int kCols = 40, kRows = 20;
-  std::vector<Vertex> vertices;
+  std::vector<LitVertex> vertices;
   std::vector<WORD> indices;
   for (int j = 0; j <= kRows; ++j)
     for (int i = 0; i <= kCols; ++i) {
@@ -71,7 +56,7 @@ TEST(FrameAllocationTest, AWarmFrameAllocatesNothing) {
   IDirect3DVertexBuffer8* vb = nullptr;
   IDirect3DIndexBuffer8* ib = nullptr;
   IDirect3DTexture8* texture = nullptr;
-  ASSERT_EQ(device->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(Vertex)), 0, 0x112,
+  ASSERT_EQ(device->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(LitVertex)), 0, 0x112,
                                        D3DPOOL_MANAGED, &vb),
             D3D_OK);
   ASSERT_EQ(device->CreateIndexBuffer(static_cast<UINT>(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib),
@@ -79,7 +64,7 @@ TEST(FrameAllocationTest, AWarmFrameAllocatesNothing) {
   ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
   BYTE* data = nullptr;
   vb->Lock(0, 0, &data, 0);
-  std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vertex));
+  std::memcpy(data, vertices.data(), vertices.size() * sizeof(LitVertex));
   vb->Unlock();
   ib->Lock(0, 0, &data, 0);
   std::memcpy(data, indices.data(), indices.size() * 2);
@@ -103,7 +88,7 @@ TEST(FrameAllocationTest, AWarmFrameAllocatesNothing) {
     device->BeginScene();
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
     device->SetVertexShader(0x112);
-    device->SetStreamSource(0, vb, sizeof(Vertex));
+    device->SetStreamSource(0, vb, sizeof(LitVertex));
     device->SetIndices(ib, 0);
     device->SetTexture(0, texture);
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertices.size()), 0,

@@ -176,18 +176,13 @@ TEST_F(RasterTest, VerticesBehindTheEyeAreClippedAway) {
 TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
   constexpr UINT kW = 320, kH = 240;  // 76 800 pixels: clears are split too
   auto render = [](const char* threads) {
-    setenv("VOK_D3D8_THREADS", threads, 1);
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kW;
-    p.BackBufferHeight = kH;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    IDirect3DDevice8* device = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+    IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, kW, kH);
+    EXPECT_NE(device, nullptr);
+    if (!device) {
+      d3d->Release();
+      return std::vector<uint32_t>();
+    }
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -267,7 +262,6 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
     back->Release();
     device->Release();
     d3d->Release();
-    unsetenv("VOK_D3D8_THREADS");
     return out;
   };
   const auto one = render("1");
