@@ -3,8 +3,9 @@
 cores and the whole machine, with the default settings and with
 VOK_D3D8_THREADS=1, and prints the table of docs/performance.md.
 
-Each placement runs in one pass, so the ratios compare runs made under the
-same load. Google Benchmark's JSON goes to the output folder, where
+Each placement runs in one pass, its programs taking turns, and every
+figure is a median over the passes, so the ratios compare runs made under
+the same load. Google Benchmark's JSON goes to the output folder, where
 bench/plot-frame-times.py reads it.
 
     bench/viewer/figures.py [--build build/default] [--one 2] [--two 2,3]
@@ -29,26 +30,36 @@ def slug(name):
 
 
 def run_benchmark(binary, prefix, env, out, runs, extra=()):
-    cmd = prefix + [binary, "--benchmark_format=json", f"--benchmark_repetitions={runs}",
-                    "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
-                    "--benchmark_out_format=json", *extra]
-    subprocess.run(cmd, env=env, check=True, stdout=subprocess.DEVNULL)
-    with open(out) as f:
-        data = json.load(f)
-    medians = {}
-    for b in data["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            medians[b["run_name"]] = b["real_time"]  # in the benchmark's unit (ms here)
+    """Median real time of each benchmark over runs whole passes of the
+    program, so that a burst of load elsewhere touches every benchmark
+    alike rather than the repetitions of one. The passes' JSON is kept."""
+    times = {}
+    passes = []
+    for _ in range(runs):
+        cmd = prefix + [binary, "--benchmark_format=json", *extra]
+        result = subprocess.run(cmd, env=env, check=True, stdout=subprocess.PIPE, text=True)
+        data = json.loads(result.stdout)
+        passes.append(data)
+        for b in data["benchmarks"]:
+            times.setdefault(b["run_name"], []).append(b["real_time"])  # in the benchmark's unit (ms here)
+    medians = {name: statistics.median(values) for name, values in times.items()}
+    with open(out, "w") as f:
+        # The first pass's context with one median entry per benchmark.
+        json.dump({"context": passes[0]["context"],
+                   "benchmarks": [{"run_name": name, "aggregate_name": "median", "real_time": value,
+                                   "time_unit": "ms"} for name, value in medians.items()]}, f, indent=1)
     return medians
 
 
-def time_process(cmd, env, runs):
-    times = []
+def time_processes(commands, runs):
+    """Median wall time of each (cmd, env), the commands taking turns."""
+    times = [[] for _ in commands]
     for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(cmd, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for i, (cmd, env) in enumerate(commands):
+            start = time.perf_counter()
+            subprocess.run(cmd, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            times[i].append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times]
 
 
 def main():
@@ -80,14 +91,13 @@ def main():
                                    os.path.join(args.out, f"viewer-{slug(name)}-threads1.json"), args.runs,
                                    ["--benchmark_filter=BM_Tick"])
         ticks = prefix + [viewer, "--headless", "--dir", "assets", "--ticks", str(args.ticks)]
-        ticks_default = time_process(ticks, default_env, args.runs)
-        ticks_one = time_process(ticks, one_env, args.runs)
+        ticks_default, ticks_one = time_processes([(ticks, default_env), (ticks, one_env)], args.runs)
         rows.append((name, device, viewer_default, viewer_one, ticks_default, ticks_one))
 
     def frame(d, w, h, t):
         return d.get(f"Frame/w:{w}/h:{h}/threads:{t}/real_time")
 
-    print("| measure (median of %d) | %s |" % (args.runs, " | ".join(r[0] for r in rows)))
+    print("| measure (median of %d passes) | %s |" % (args.runs, " | ".join(r[0] for r in rows)))
     print("|---|" + "---|" * len(rows))
 
     def line(label, values):
