@@ -15,15 +15,22 @@ namespace {
 
 std::atomic<long> allocations{0};
 
+// Out of line, so that the compiler does not pair the replaced operators
+// with malloc and free and warn of a mismatch.
+[[gnu::noinline]] void* Take(size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+[[gnu::noinline]] void Give(void* p) { std::free(p); }
+
 }  // namespace
 
 void* operator new(size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
+  if (void* p = Take(n)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Give(p); }
+void operator delete(void* p, size_t) noexcept { Give(p); }
 
 namespace {
 
