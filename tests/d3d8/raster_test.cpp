@@ -174,7 +174,7 @@ TEST_F(RasterTest, VerticesBehindTheEyeAreClippedAway) {
 // near plane, and pre-transformed), and banded rasterisation with blending
 // and depth, so that an order or a band boundary wrong anywhere shows.
 TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
-  constexpr UINT kW = 320, kH = 240;  // 76 800 pixels: clears are split too
+  constexpr UINT kW = 1024, kH = 520;  // 532 480 pixels: the whole clear is split too
   auto render = [](const char* threads) {
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, kW, kH);
@@ -241,7 +241,8 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
     std::vector<ScreenVertex> v;
     for (int t = 0; t < 400; ++t) {
       // Within 40 pixels of a centre anywhere on (or a little off) the screen.
-      const float cx = static_cast<float>(next() % 3600) / 10.0f - 20.0f, cy = static_cast<float>(next() % 2800) / 10.0f - 20.0f;
+      const float cx = static_cast<float>(next() % (kW * 10 + 400)) / 10.0f - 20.0f;
+      const float cy = static_cast<float>(next() % (kH * 10 + 400)) / 10.0f - 20.0f;
       for (int k = 0; k < 3; ++k)
         v.push_back({cx + static_cast<float>(next() % 800) / 10.0f - 40.0f, cy + static_cast<float>(next() % 800) / 10.0f - 40.0f,
                      static_cast<float>(next() % 1000) / 1000.0f, 1.0f / (1.0f + static_cast<float>(next() % 4)),

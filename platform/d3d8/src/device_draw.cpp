@@ -342,13 +342,13 @@ void Device::PreparePixelState(const FvfLayout& layout, PixelState& ps) const {
 
 void Device::RasterizeQueued() {
   RenderTarget rt = frame_.Target();
-  // A band for every 16384 pixels of the triangles' boxes: a frame with
+  // A band for every 65536 pixels of the triangles' boxes: a frame with
   // less to draw stays on the calling thread.
   uint64_t area = 0;
   for (const Triangle& t : triangles_)
     area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
   constexpr int kBlockShift = 3;  // bands take turns by blocks of 8 rows
-  workers_.Run(workers_.BandsFor(area, 16384), [&](int band, int bands) {
+  workers_.Run(workers_.BandsFor(area, 65536), [&](int band, int bands) {
     RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);
   });
   triangles_.clear();

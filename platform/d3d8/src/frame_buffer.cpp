@@ -72,8 +72,9 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
       }
     }
   };
-  // A band for every 65536 pixels: small clears stay on the calling thread.
-  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(x1 - x0), 65536), job);
+  // A band for every 262144 pixels: filling memory is fast, and the viewer's
+  // clears of a window or so stay on the calling thread.
+  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(x1 - x0), 262144), job);
 }
 
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,
