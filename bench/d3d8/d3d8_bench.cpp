@@ -1,7 +1,9 @@
 // Frames per second of the reference device on a reference scene: twelve
 // lit, textured, alpha-blended spheres of 750 triangles each (9 000 in all)
 // covering about a third of the screen, drawn with the viewer's states; and
-// the cost of Clear + Present alone. Arguments: width, height, threads.
+// the cost of Clear + Present alone. Arguments: width, height, threads
+// (VOK_D3D8_THREADS; 0 leaves it unset: the device's default for the CPUs
+// the process may use).
 #include <benchmark/benchmark.h>
 #include <d3d8.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,7 +31,7 @@ struct Scene {
   UINT vertices = 0, triangles = 0;
 
   bool Create(UINT width, UINT height, int threads) {
-    setenv("VOK_D3D8_THREADS", std::to_string(threads).c_str(), 1);
+    if (threads > 0) setenv("VOK_D3D8_THREADS", std::to_string(threads).c_str(), 1);
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferWidth = width;
@@ -196,17 +199,22 @@ void ClearPresent(benchmark::State& state) {
 
 }  // namespace
 
+// Threads 0 is the default; the others make the frame time against
+// threads and resolution (bench/plot-frame-times.py draws it).
+void FrameArgs(benchmark::internal::Benchmark* b) {
+  for (const auto& size : {std::pair{640, 480}, std::pair{1920, 1080}})
+    for (int threads : {0, 1, 2, 3, 4, 6, 8}) b->Args({size.first, size.second, threads});
+}
 BENCHMARK(Frame)
     ->ArgNames({"w", "h", "threads"})
-    ->Args({640, 480, 1})
-    ->Args({640, 480, 2})
-    ->Args({1920, 1080, 1})
-    ->Args({1920, 1080, 2})
+    ->Apply(FrameArgs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(ClearPresent)
     ->ArgNames({"w", "h", "threads"})
+    ->Args({640, 480, 0})
     ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
     ->Args({1920, 1080, 1})
     ->Args({1920, 1080, 2})
     ->Unit(benchmark::kMillisecond)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,31 @@ constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 struct LitVertex {  // 0x112: D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1
   float x, y, z, nx, ny, nz, u, v;
 };
+
+// A windowed X8R8G8B8 back buffer of w x h, with a D16 depth buffer or none.
+inline D3DPRESENT_PARAMETERS WindowedParams(UINT w, UINT h, BOOL depth = TRUE) {
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = w;
+  p.BackBufferHeight = h;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.Windowed = TRUE;
+  p.EnableAutoDepthStencil = depth;
+  p.AutoDepthStencilFormat = D3DFMT_D16;
+  return p;
+}
+
+// A reference device of w x h made with VOK_D3D8_THREADS set to threads
+// (the variable is unset again after), or null.
+inline IDirect3DDevice8* DeviceWithThreads(IDirect3D8* d3d, const char* threads, UINT w, UINT h) {
+  setenv("VOK_D3D8_THREADS", threads, 1);
+  D3DPRESENT_PARAMETERS p = WindowedParams(w, h);
+  IDirect3DDevice8* device = nullptr;
+  if (d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device) != D3D_OK)
+    device = nullptr;
+  unsetenv("VOK_D3D8_THREADS");
+  return device;
+}
 
 class DeviceTest : public ::testing::Test {
  protected:
@@ -44,14 +70,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   D3DPRESENT_PARAMETERS& Params(UINT w, UINT h, BOOL depth = TRUE) {
-    std::memset(&params, 0, sizeof params);
-    params.BackBufferWidth = w;
-    params.BackBufferHeight = h;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = depth;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
+    params = WindowedParams(w, h, depth);
     return params;
   }
 

@@ -161,3 +161,38 @@ TEST_F(LightingTest, TheLightDirectionIsInWorldSpaceAndLitInCameraSpace) {
   device->EndScene();
   ExpectColour(Pixel(ReadBack(), 16, 16), {23 + 102 + 13, 23 + 51, 23 + 204});
 }
+
+// World = scale(2, 1, 1) then a quarter turn about z, so normals must go
+// through the inverse transpose S^-1 R: object normal (1, 1, -1) becomes
+// (-1, 0.5, -1), of length 1.5. The light travels along (1, 0, 1), so
+// N.L = (1 + 1) / (1.5 * sqrt 2) = 0.9428 and the diffuse term is
+// Cd * 0.8 * 0.9428 * 255 = Cd * 192.33. With the inverse instead the
+// normal is (0.5, -1, -1) and N.L = 0.2357; with the world matrix itself
+// (-1, 2, -1) and N.L = 0.577; untransformed N.L = 0.
+TEST_F(LightingTest, NormalsGoThroughTheInverseTransposeOfAScaledTurnedWorld) {
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {0.8f, 0.8f, 0.8f, 0.0f};
+  light.Ambient = {0.2f, 0.2f, 0.2f, 0.0f};
+  light.Direction = {1.0f, 0.0f, 1.0f};
+  device->SetLight(0, &light);
+  device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DMATRIX world{};
+  // Rows: x -> (0, 2, 0), y -> (-1, 0, 0), z -> z.
+  world._12 = 2.0f;
+  world._21 = -1.0f;
+  world._33 = 1.0f;
+  world._44 = 1.0f;
+  device->SetTransform(D3DTS_WORLD, &world);
+  // Object positions whose world positions fill the screen at z = 0.5:
+  // world (x, y) comes from object (y / 2, -x).
+  auto at = [](float x, float y) { return LitVertex{y / 2, -x, 0.5f, 1, 1, -1, 0, 0}; };
+  const LitVertex v[] = {at(-1, 1), at(1, 1), at(-1, -1), at(-1, -1), at(1, 1), at(1, -1)};
+  device->SetVertexShader(0x112);
+  Begin();
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(LitVertex)), D3D_OK);
+  device->EndScene();
+  // Ambient 0.2 * (64 + 51) = 23; emissive red 12.75.
+  ExpectColour(Pixel(ReadBack(), 16, 16), {23 + 96 + 13, 23 + 48, 23 + 192});
+}

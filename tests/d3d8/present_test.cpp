@@ -62,6 +62,32 @@ TEST(PresentBlockTest, RectanglesScaleAndClip) {
   EXPECT_FALSE(vokd3d8::BuildPresentBlock(back, {0, 0, 0, 32}, {0, 0, 20, 20}, 40, 40, scratch, b));
 }
 
+// A scaled block large enough to be split between bands: the same block
+// from any number of bands, and each pixel the nearest source pixel.
+TEST(PresentBlockTest, ScaledBlocksAreTheSameFromAnyNumberOfBands) {
+  const vokd3d8::Image back = NumberedBackBuffer();
+  const RECT src{3, 1, 29, 30}, dst{-7, 5, 413, 331};  // 420 x 326 of 26 x 29, clipped to 400 x 300
+  std::vector<uint32_t> one;
+  vokd3d8::PresentBlock b{};
+  ASSERT_TRUE(vokd3d8::BuildPresentBlock(back, src, dst, 400, 300, one, b));
+  ASSERT_EQ(b.width, 400);
+  ASSERT_EQ(b.height, 295);
+  for (int y = 0; y < b.height; y += 37)
+    for (int x = 0; x < b.width; x += 41) {
+      const int dx = x + 7, dy = y;  // from the destination's corner
+      const uint32_t sx = static_cast<uint32_t>(3 + (2 * dx + 1) * 26 / (2 * 420));
+      const uint32_t sy = static_cast<uint32_t>(1 + (2 * dy + 1) * 29 / (2 * 326));
+      ASSERT_EQ(At(b, x, y), sy * 256 + sx) << x << "," << y;
+    }
+  for (int bands : {2, 3, 7}) {
+    vokd3d8::BandWorkers workers(bands, bands);
+    std::vector<uint32_t> shared;
+    vokd3d8::PresentBlock c{};
+    ASSERT_TRUE(vokd3d8::BuildPresentBlock(back, src, dst, 400, 300, shared, c, &workers));
+    EXPECT_TRUE(shared == one) << bands << " bands";
+  }
+}
+
 using PresentTest = DeviceTest;
 
 TEST_F(PresentTest, SucceedsWhateverTheWindowDoesWithThePixels) {

@@ -169,58 +169,117 @@ TEST_F(RasterTest, VerticesBehindTheEyeAreClippedAway) {
   EXPECT_EQ(Pixel(p, 16, 28), 0xFFFFFFu);
 }
 
+// Every stage that the bands share: clears large enough to split, vertex
+// processing and triangle setup of large draws (lit, indexed, clipped at the
+// near plane, and pre-transformed), and banded rasterisation with blending
+// and depth, so that an order or a band boundary wrong anywhere shows.
 TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
+  constexpr UINT kW = 1024, kH = 520;  // 532 480 pixels: the whole clear is split too
   auto render = [](const char* threads) {
-    setenv("VOK_D3D8_THREADS", threads, 1);
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 256;
-    p.BackBufferHeight = 200;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    IDirect3DDevice8* device = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+    IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, kW, kH);
+    EXPECT_NE(device, nullptr);
+    if (!device) {
+      d3d->Release();
+      return std::vector<uint32_t>();
+    }
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetVertexShader(kScreenFvf);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
-    device->BeginScene();
-    std::vector<ScreenVertex> v;
+    const D3DRECT rects[] = {{10, 7, 300, 233}, {40, 50, 41, 200}};
+    device->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050, 0.75f, 0);
     uint32_t seed = 12345;
     auto next = [&seed] {
       seed = seed * 1664525u + 1013904223u;
       return seed >> 8;
     };
-    for (int i = 0; i < 3 * 400; ++i)
-      v.push_back({static_cast<float>(next() % 3000) / 10.0f - 20.0f, static_cast<float>(next() % 2400) / 10.0f - 20.0f,
-                   static_cast<float>(next() % 1000) / 1000.0f, 1.0f / (1.0f + static_cast<float>(next() % 4)),
-                   next() | 0x40000000u, 0, 0});
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400, v.data(), sizeof(ScreenVertex));
+
+    // A lit grid of 48 x 24 quads, indexed, in perspective, tilted so that
+    // its near rows cross the near plane and its sides leave the screen.
+    std::vector<LitVertex> grid;
+    std::vector<WORD> indices;
+    constexpr int kCols = 48, kRows = 24;
+    for (int j = 0; j <= kRows; ++j)
+      for (int i = 0; i <= kCols; ++i) {
+        const float x = -3.0f + 6.0f * static_cast<float>(i) / kCols, z = -0.5f + 6.0f * static_cast<float>(j) / kRows;
+        const float y = -0.6f + 0.1f * static_cast<float>(next() % 5);
+        grid.push_back({x, y, z, 0.1f * static_cast<float>(next() % 7) - 0.3f, 1.0f, -0.2f, 0, 0});
+      }
+    for (int j = 0; j < kRows; ++j)
+      for (int i = 0; i < kCols; ++i) {
+        const WORD a = static_cast<WORD>(j * (kCols + 1) + i), b = static_cast<WORD>(a + kCols + 1);
+        indices.insert(indices.end(), {a, static_cast<WORD>(a + 1), b, b, static_cast<WORD>(a + 1),
+                                       static_cast<WORD>(b + 1)});
+      }
+    D3DMATRIX proj{};
+    proj._11 = 1.0f;
+    proj._22 = 1.3f;
+    proj._33 = 10.0f / 9.9f;
+    proj._34 = 1.0f;
+    proj._43 = -0.1f * 10.0f / 9.9f;
+    device->SetTransform(D3DTS_PROJECTION, &proj);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.9f, 0.7f, 0.5f, 0.0f};
+    light.Direction = {0.2f, -1.0f, 0.4f};
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    D3DMATERIAL8 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 0.7f};
+    device->SetMaterial(&material);
+    device->SetVertexShader(0x112);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(grid.size()),
+                                             static_cast<UINT>(indices.size() / 3), indices.data(), D3DFMT_INDEX16,
+                                             grid.data(), sizeof(LitVertex)),
+              D3D_OK);
+
+    // Then 400 blended screen-space triangles over it.
+    device->SetVertexShader(kScreenFvf);
+    std::vector<ScreenVertex> v;
+    for (int t = 0; t < 400; ++t) {
+      // Within 40 pixels of a centre anywhere on (or a little off) the screen.
+      const float cx = static_cast<float>(next() % (kW * 10 + 400)) / 10.0f - 20.0f;
+      const float cy = static_cast<float>(next() % (kH * 10 + 400)) / 10.0f - 20.0f;
+      for (int k = 0; k < 3; ++k)
+        v.push_back({cx + static_cast<float>(next() % 800) / 10.0f - 40.0f, cy + static_cast<float>(next() % 800) / 10.0f - 40.0f,
+                     static_cast<float>(next() % 1000) / 1000.0f, 1.0f / (1.0f + static_cast<float>(next() % 4)),
+                     next() | 0x40000000u, 0, 0});
+    }
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400, v.data(), sizeof(ScreenVertex)), D3D_OK);
     device->EndScene();
     IDirect3DSurface8 *back = nullptr, *image = nullptr;
     device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
-    device->CreateImageSurface(256, 200, D3DFMT_X8R8G8B8, &image);
+    device->CreateImageSurface(kW, kH, D3DFMT_X8R8G8B8, &image);
     device->CopyRects(back, nullptr, 0, image, nullptr);
     D3DLOCKED_RECT lr;
     image->LockRect(&lr, nullptr, 0);
     std::vector<uint32_t> out(static_cast<const uint32_t*>(lr.pBits),
-                              static_cast<const uint32_t*>(lr.pBits) + 256 * 200);
+                              static_cast<const uint32_t*>(lr.pBits) + kW * kH);
     image->UnlockRect();
     image->Release();
     back->Release();
     device->Release();
     d3d->Release();
-    unsetenv("VOK_D3D8_THREADS");
     return out;
   };
   const auto one = render("1");
-  const auto three = render("3");
-  const auto eight = render("8");
-  EXPECT_TRUE(one == three);
-  EXPECT_TRUE(one == eight);
+  // The scene reaches every stage: the grid is lit, and both clears show.
+  size_t grid = 0, firstClear = 0, secondClear = 0;
+  for (uint32_t c : one) {
+    grid += (c & 0xFFFFFF) != 0x102030 && (c & 0xFFFFFF) != 0x304050;
+    firstClear += (c & 0xFFFFFF) == 0x102030;
+    secondClear += (c & 0xFFFFFF) == 0x304050;
+  }
+  EXPECT_GT(grid, size_t{kW * kH / 3});
+  EXPECT_GT(firstClear, 0u);
+  EXPECT_GT(secondClear, 0u);
+  for (const char* threads : {"2", "3", "8"}) {
+    const auto other = render(threads);
+    size_t differ = 0;
+    for (size_t i = 0; i < one.size(); ++i) differ += one[i] != other[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "device_fixture.h"
@@ -12,6 +11,28 @@
 namespace {
 
 void Collect(const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
+
+// Whether text is pattern with each '%' standing for one or more digits.
+// (A hand matcher: <regex> draws false warnings from optimised sanitizer builds.)
+bool MatchesWithNumbers(const std::string& text, const std::string& pattern) {
+  size_t t = 0;
+  for (const char p : pattern) {
+    if (p == '%') {
+      const size_t start = t;
+      while (t < text.size() && text[t] >= '0' && text[t] <= '9') ++t;
+      if (t == start) return false;
+    } else if (t >= text.size() || text[t++] != p) {
+      return false;
+    }
+  }
+  return t == text.size();
+}
+
+// What follows " -> " in a trace line: the name of the object a call made.
+std::string Made(const std::string& line) {
+  const size_t at = line.rfind(" -> ");
+  return at == std::string::npos ? std::string() : line.substr(at + 4);
+}
 
 }  // namespace
 
@@ -77,11 +98,11 @@ TEST_F(TraceTest, AFrameIsRecordedCallByCall) {
   };
   ASSERT_GE(lines.size(), expected.size() + 6);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
-  const std::regex created(
-      R"(CreateTexture\(8, 4, 0, 0x00000000, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED\) = D3D_OK -> (texture#\d+))");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(lines[expected.size()], m, created)) << lines[expected.size()];
-  const std::string name = m[1];
+  ASSERT_TRUE(MatchesWithNumbers(lines[expected.size()],
+                                 "CreateTexture(8, 4, 0, 0x00000000, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED) = D3D_OK -> "
+                                 "texture#%"))
+      << lines[expected.size()];
+  const std::string name = Made(lines[expected.size()]);
   EXPECT_EQ(lines[expected.size() + 1], name + ".LockRect(1, NULL, 0x00000000) = D3D_OK -> {Pitch=16}");
   EXPECT_EQ(lines[expected.size() + 2], name + ".UnlockRect(1) = D3D_OK");
   EXPECT_EQ(lines[expected.size() + 3], name + ".Release() = 0");
@@ -101,10 +122,9 @@ TEST_F(TraceTest, DrawsAndBuffersAreRecorded) {
   device->SetStreamSource(0, nullptr, 0);
   vb->Release();
   ASSERT_EQ(lines.size(), 9u);
-  const std::regex created(R"(CreateVertexBuffer\(96, 0x00000008, 0x00000112, D3DPOOL_MANAGED\) = D3D_OK -> (vb#\d+))");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(lines[0], m, created)) << lines[0];
-  const std::string name = m[1];
+  ASSERT_TRUE(MatchesWithNumbers(lines[0], "CreateVertexBuffer(96, 0x00000008, 0x00000112, D3DPOOL_MANAGED) = D3D_OK -> vb#%"))
+      << lines[0];
+  const std::string name = Made(lines[0]);
   EXPECT_EQ(lines[1], "SetStreamSource(0, " + name + ", 32) = D3D_OK");
   EXPECT_EQ(lines[2], "SetVertexShader(0x00000112) = D3D_OK");
   EXPECT_EQ(lines[4], "DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1) = D3D_OK");
@@ -127,10 +147,9 @@ TEST(TraceFileTest, TheEnvironmentVariableNamesTheFile) {
   std::string first, second;
   std::getline(in, first);
   std::getline(in, second);
-  EXPECT_TRUE(std::regex_match(first, std::regex(R"(Direct3DCreate8\(220\) = d3d#\d+)"))) << first;
-  EXPECT_TRUE(std::regex_match(
-      second, std::regex(R"(d3d#\d+\.GetAdapterDisplayMode\(0\) = D3D_OK -> \{Width=\d+ Height=\d+ RefreshRate=60 )"
-                         R"(Format=D3DFMT_X8R8G8B8\})")))
+  EXPECT_TRUE(MatchesWithNumbers(first, "Direct3DCreate8(220) = d3d#%")) << first;
+  EXPECT_TRUE(MatchesWithNumbers(
+      second, "d3d#%.GetAdapterDisplayMode(0) = D3D_OK -> {Width=% Height=% RefreshRate=60 Format=D3DFMT_X8R8G8B8}"))
       << second;
   std::remove(path.c_str());
 }

@@ -1,46 +1,79 @@
 // A fixed set of threads that run one job over all bands of the screen and
-// return when every band is done. The calling thread takes band 0.
+// return when every band is done. The calling thread takes bands too; with
+// one thread there are no workers at all.
 #ifndef VOK_D3D8_BAND_WORKERS_H
 #define VOK_D3D8_BAND_WORKERS_H
 
 #include <atomic>
 #include <condition_variable>
-#include <functional>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "cpu_count.h"
 
 namespace vokd3d8 {
 
 class BandWorkers {
  public:
-  // bands: how many bands jobs are split into (1 = no threads).
-  explicit BandWorkers(int bands);
+  // bands: how many bands jobs are split into; threads: how many threads
+  // take them, the caller included (at most bands, at least 1).
+  BandWorkers(int bands, int threads);
+  explicit BandWorkers(const ThreadPlan& plan) : BandWorkers(plan.bands, plan.threads) {}
   ~BandWorkers();
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
 
   int bands() const { return bands_; }
+  int threads() const { return static_cast<int>(threads_.size()) + 1; }
 
-  // Calls job(band) for every band in [0, bands) and waits for all of them.
-  void Run(const std::function<void(int)>& job);
+  // Calls job(band, count) once for every band in [0, count), count
+  // clamped to 1..bands(), on any of the threads, and returns when all are
+  // done; only as many threads as bands take part. Not reentrant. The job
+  // is passed by address, never copied, so a run allocates nothing.
+  template <typename Job>
+  void Run(int count, const Job& job) {
+    RunJob(count, &job, [](const void* j, int band, int n) { (*static_cast<const Job*>(j))(band, n); });
+  }
+  // Run over every band.
+  template <typename Job>
+  void Run(const Job& job) {
+    Run(bands_, job);
+  }
+
+  // How many bands work of the given size is worth: one per perBand units,
+  // at least 1 and at most bands().
+  int BandsFor(uint64_t work, uint64_t perBand) const {
+    const uint64_t n = work / perBand;
+    return n < 1 ? 1 : (n > static_cast<uint64_t>(bands_) ? bands_ : static_cast<int>(n));
+  }
+
+  // How long a waiting thread keeps checking before it sleeps: jobs of one
+  // frame follow each other within tens of microseconds, a frame's next
+  // tick comes milliseconds later.
+  static constexpr int kSpinMicros = 30;
 
  private:
-  void Loop(int band);
+  using Call = void (*)(const void* job, int band, int count);
+  void RunJob(int count, const void* job, Call call);
+  void Loop();
+  // Claims and runs bands of the given generation until none is left.
+  void TakeBands(uint32_t generation);
 
   int bands_;
   std::vector<std::thread> threads_;
+  // Generation, band count and next unclaimed band (band_workers.cpp).
+  std::atomic<uint64_t> work_{0};
+  std::atomic<const void*> job_{nullptr};
+  std::atomic<Call> call_{nullptr};
+  std::atomic<int> finished_{0};  // bands of the current generation done
   std::mutex mutex_;
   std::condition_variable start_, done_;
-  const std::function<void(int)>* job_ = nullptr;
-  std::atomic<unsigned> generation_{0};
-  std::atomic<int> pending_{0};
-  bool stop_ = false;
+  int sleepers_ = 0;        // workers waiting on start_ (under mutex_)
+  bool callerAsleep_ = false;  // Run waiting on done_ (under mutex_)
+  bool stop_ = false;          // under mutex_
 };
-
-// The number of bands to use: VOK_D3D8_THREADS when set (1..64), else the
-// hardware's thread count, at most 8.
-int DefaultBandCount();
 
 }  // namespace vokd3d8
 

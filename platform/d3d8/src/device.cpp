@@ -23,8 +23,15 @@ std::string RectText(const D3DRECT* r, DWORD count) {
   std::string s = "[";
   for (DWORD i = 0; i < count && i < 16; ++i) {
     if (i) s += ' ';
-    s += "{" + std::to_string(r[i].x1) + " " + std::to_string(r[i].y1) + " " + std::to_string(r[i].x2) + " " +
-         std::to_string(r[i].y2) + "}";
+    // Appended piece by piece: GCC 12 at -O3 misreads "literal" + std::string&&
+    // as an overlapping copy (a false -Wrestrict).
+    const LONG values[4] = {r[i].x1, r[i].y1, r[i].x2, r[i].y2};
+    s += '{';
+    for (int k = 0; k < 4; ++k) {
+      if (k) s += ' ';
+      s += std::to_string(values[k]);
+    }
+    s += '}';
   }
   if (count > 16) s += " ...";
   return s + "]";
@@ -67,7 +74,7 @@ bool RectInRange(const RECT* r) {
 }  // namespace
 
 Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
-    : d3d_(d3d), name_(trace::NewObjectName("device")), workers_(DefaultBandCount()) {
+    : d3d_(d3d), name_(trace::NewObjectName("device")), workers_(ThisProcessPlan()) {
   creation_ = {0, type, focus, behavior};
   d3d_->AddRef();
 }
@@ -284,7 +291,8 @@ HRESULT Device::DoPresent(const RECT* srcRect, const RECT* dstRect, HWND overrid
   PresentBlock block{};
   // No real client area is larger than 8192 pixels a side; the cap bounds the
   // scratch block of a scaled present.
-  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 8192), std::min(clientH, 8192), presentPixels_, block))
+  if (!BuildPresentBlock(back, src, dst, std::min(clientW, 8192), std::min(clientH, 8192), presentPixels_, block,
+                         &workers_))
     return D3D_OK;
   VokPlatform_PresentToClient(window, block.x, block.y, block.width, block.height, block.pixels, block.pitchBytes);
   return D3D_OK;

@@ -16,6 +16,7 @@
 #include "device_state.h"
 #include "frame_buffer.h"
 #include "pipeline.h"
+#include "primitive_assembly.h"
 #include "rasterizer.h"
 #include "surface.h"
 #include "vertex_processing.h"
@@ -212,9 +213,12 @@ class Device final : public IDirect3DDevice8 {
 
   // Scratch storage of a draw, kept between draws so frames do not allocate.
   VertexSetup vertexSetup_;
+  std::vector<uint32_t> indices_;  // the current draw's indices, read once
+  std::vector<AssembledTriangle> assembled_;
   std::vector<ClipVertex> clipVertices_;
   std::vector<ScreenVertex> screenVertices_;
   std::vector<uint32_t> screenIndex_;
+  std::vector<std::vector<Triangle>> bandTriangles_;  // each band's share of one draw's setup
   std::vector<Triangle> triangles_;  // set up, waiting to be drawn in order
   std::vector<PixelState> pixelStates_;
   std::vector<uint32_t> presentPixels_;

@@ -6,6 +6,7 @@
 #include "buffers.h"
 #include "clipper.h"
 #include "device.h"
+#include "primitive_assembly.h"
 #include "texture.h"
 #include "trace.h"
 
@@ -163,22 +164,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
 
   // The vertices the draw reads: all of them, or the range its indices name.
   uint32_t first = 0, last = static_cast<uint32_t>(count) - 1;
-  if (indices) {
-    first = 0xFFFFFFFFu;
-    last = 0;
-    for (UINT i = 0; i < indexCount; ++i) {
-      uint32_t v;
-      if (indices32) {
-        std::memcpy(&v, static_cast<const uint8_t*>(indices) + 4 * static_cast<size_t>(i), 4);
-      } else {
-        uint16_t s;
-        std::memcpy(&s, static_cast<const uint8_t*>(indices) + 2 * static_cast<size_t>(i), 2);
-        v = s;
-      }
-      first = std::min(first, v);
-      last = std::max(last, v);
-    }
-  }
+  if (indices) ReadIndices(indices, indices32, indexCount, indices_, first, last);
   if (last >= vertexCount) return D3DERR_INVALIDCALL;  // a vertex past the end of the buffer
   const UINT used = last - first + 1;
 
@@ -187,9 +173,23 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   PrepareVertexSetup(state_, layout, guardBand, vertexSetup_);
   clipVertices_.resize(used);
   screenVertices_.resize(used);
-  vokd3d8::ProcessVertices(vertexSetup_, vertices + static_cast<size_t>(first) * stride, stride, used, clipVertices_.data());
-  for (UINT i = 0; i < used; ++i)
-    if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, layout.pretransformed, screenVertices_[i]);
+  const uint8_t* firstVertex = vertices + static_cast<size_t>(first) * stride;
+  const bool pretransformed = layout.pretransformed;
+  // Vertices [from, to): transform, light, and map those inside to the screen.
+  auto processRange = [&](UINT from, UINT to) {
+    if (from >= to) return;
+    vokd3d8::ProcessVertices(vertexSetup_, firstVertex + static_cast<size_t>(from) * stride, stride, to - from,
+                             clipVertices_.data() + from);
+    for (UINT i = from; i < to; ++i)
+      if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, pretransformed, screenVertices_[i]);
+  };
+  // A band for every so many vertices or triangles: smaller draws are not
+  // worth waking other threads for.
+  constexpr UINT kVerticesPerBand = 256, kTrianglesPerBand = 256;
+  workers_.Run(workers_.BandsFor(used, kVerticesPerBand), [&](int band, int bands) {
+    processRange(static_cast<UINT>(uint64_t{used} * band / bands),
+                 static_cast<UINT>(uint64_t{used} * (band + 1) / bands));
+  });
 
   // Queue limits: the state index fits, and the queue does not grow without end.
   if (pixelStates_.size() >= 4096 || triangles_.size() >= (1u << 20)) Flush();
@@ -199,51 +199,53 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const uint32_t stateIndex = static_cast<uint32_t>(pixelStates_.size() - 1);
   const int cull = static_cast<int>(state_.renderStates[D3DRS_CULLMODE]);
   const size_t queuedBefore = triangles_.size();
-  auto index = [&](UINT i) -> uint32_t {
-    if (!indices) return i - first;
-    uint32_t v;
-    if (indices32) {
-      std::memcpy(&v, static_cast<const uint8_t*>(indices) + 4 * static_cast<size_t>(i), 4);
-    } else {
-      uint16_t s;
-      std::memcpy(&s, static_cast<const uint8_t*>(indices) + 2 * static_cast<size_t>(i), 2);
-      v = s;
-    }
-    return v - first;
-  };
-  ClipVertex polygon[kMaxClippedVertices];
-  ScreenVertex projected[kMaxClippedVertices];
-  for (UINT p = 0; p < primitiveCount; ++p) {
-    uint32_t a, b, c, provoking;
-    if (type == D3DPT_TRIANGLELIST) {
-      a = index(3 * p), b = index(3 * p + 1), c = index(3 * p + 2);
-      provoking = a;
-    } else if (type == D3DPT_TRIANGLESTRIP) {
-      // Every other triangle of a strip is reversed to keep one winding.
-      a = index(p), b = index(p + 1), c = index(p + 2);
-      provoking = a;
-      if (p & 1) std::swap(a, b);
-    } else {
-      a = index(0), b = index(p + 1), c = index(p + 2);
-      provoking = b;
-    }
-    const ClipVertex &ca = clipVertices_[a], &cb = clipVertices_[b], &cc = clipVertices_[c];
-    const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
+  assembled_.clear();
+  AssembleTriangles(type, primitiveCount, indices ? indices_.data() : nullptr, first, assembled_);
+  // Assembled triangles [from, to): clipped where they cross a plane, set
+  // up, and appended in order to out.
+  auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
+    ClipVertex polygon[kMaxClippedVertices];
+    ScreenVertex projected[kMaxClippedVertices];
     Triangle t;
     t.state = stateIndex;
-    if (any == 0) {
-      if (SetupTriangle(screenVertices_[a], screenVertices_[b], screenVertices_[c], screenVertices_[provoking], cull,
-                        ps, t))
-        triangles_.push_back(t);
-      continue;
+    for (size_t n = from; n < to; ++n) {
+      const AssembledTriangle& at = assembled_[n];
+      const ClipVertex &ca = clipVertices_[at.a], &cb = clipVertices_[at.b], &cc = clipVertices_[at.c];
+      const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
+      if (any == 0) {
+        if (SetupTriangle(screenVertices_[at.a], screenVertices_[at.b], screenVertices_[at.c],
+                          screenVertices_[at.provoking], cull, ps, t))
+          out.push_back(t);
+        continue;
+      }
+      if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
+      const int n3 = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
+      ScreenVertex flat;
+      ToScreen(clipVertices_[at.provoking], vp, true, flat);  // only its colours are used
+      for (int i = 0; i < n3; ++i) ToScreen(polygon[i], vp, false, projected[i]);
+      for (int i = 1; i + 1 < n3; ++i)
+        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) out.push_back(t);
     }
-    if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
-    const int n = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
-    ScreenVertex flat;
-    ToScreen(clipVertices_[provoking], vp, true, flat);  // only its colours are used
-    for (int i = 0; i < n; ++i) ToScreen(polygon[i], vp, false, projected[i]);
-    for (int i = 1; i + 1 < n; ++i)
-      if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) triangles_.push_back(t);
+  };
+  const size_t total = assembled_.size();
+  const int setupBands = workers_.BandsFor(total, kTrianglesPerBand);
+  if (setupBands > 1) {
+    // Each band sets up one run of the triangles into its own list; the
+    // lists join in order, so the queue is the same for any thread count.
+    if (bandTriangles_.size() < static_cast<size_t>(setupBands))
+      bandTriangles_.resize(static_cast<size_t>(setupBands));
+    workers_.Run(setupBands, [&](int band, int bands) {
+      std::vector<Triangle>& out = bandTriangles_[static_cast<size_t>(band)];
+      out.clear();
+      setupRange(total * static_cast<size_t>(band) / static_cast<size_t>(bands),
+                 total * static_cast<size_t>(band + 1) / static_cast<size_t>(bands), out);
+    });
+    for (int b = 0; b < setupBands; ++b) {
+      const std::vector<Triangle>& part = bandTriangles_[static_cast<size_t>(b)];
+      triangles_.insert(triangles_.end(), part.begin(), part.end());
+    }
+  } else {
+    setupRange(0, total, triangles_);
   }
   if (triangles_.size() == queuedBefore) pixelStates_.pop_back();  // nothing to draw from this call
   return D3D_OK;
@@ -340,19 +342,15 @@ void Device::PreparePixelState(const FvfLayout& layout, PixelState& ps) const {
 
 void Device::RasterizeQueued() {
   RenderTarget rt = frame_.Target();
-  // Split between the bands only when there is enough to share.
+  // A band for every 65536 pixels of the triangles' boxes: a frame with
+  // less to draw stays on the calling thread.
   uint64_t area = 0;
   for (const Triangle& t : triangles_)
     area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
   constexpr int kBlockShift = 3;  // bands take turns by blocks of 8 rows
-  if (workers_.bands() == 1 || area < 16384) {
-    RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, 0, 1, kBlockShift);
-  } else {
-    const int bands = workers_.bands();
-    workers_.Run([&](int band) {
-      RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);
-    });
-  }
+  workers_.Run(workers_.BandsFor(area, 65536), [&](int band, int bands) {
+    RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);
+  });
   triangles_.clear();
   pixelStates_.clear();
 }

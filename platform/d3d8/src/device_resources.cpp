@@ -105,16 +105,29 @@ HRESULT Device::CopyRects(IDirect3DSurface8* src, const RECT* rects, UINT count,
     auto name = [](IDirect3DSurface8* s) {
       return s ? static_cast<Surface*>(s)->name() : std::string("NULL");
     };
-    std::string rectText = "NULL", pointText = "NULL";
+    // Built by appending only: GCC 12 at -O3 takes std::string's assign and
+    // insert for overlapping copies (a false -Wrestrict).
+    std::string rectText, pointText;
+    if (!rects) rectText.append("NULL");
+    if (!points) pointText.append("NULL");
     if (rects) {
-      rectText = "[";
-      for (UINT i = 0; i < count && i < 16; ++i) rectText += (i ? " " : "") + names::Rect(&rects[i]);
+      rectText += '[';
+      for (UINT i = 0; i < count && i < 16; ++i) {
+        if (i) rectText += ' ';
+        rectText += names::Rect(&rects[i]);
+      }
       rectText += "]";
     }
     if (points) {
-      pointText = "[";
-      for (UINT i = 0; i < count && i < 16; ++i)
-        pointText += (i ? " " : "") + ("{" + std::to_string(points[i].x) + " " + std::to_string(points[i].y) + "}");
+      pointText += '[';
+      for (UINT i = 0; i < count && i < 16; ++i) {
+        if (i) pointText += ' ';
+        pointText += '{';
+        pointText += std::to_string(points[i].x);
+        pointText += ' ';
+        pointText += std::to_string(points[i].y);
+        pointText += '}';
+      }
       pointText += "]";
     }
     const bool known = (!src || IsSurface(src)) && (!dst || IsSurface(dst));

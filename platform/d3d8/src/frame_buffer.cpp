@@ -58,9 +58,8 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
   if (x0 >= x1 || y0 >= y1) return;
   const bool doDepth = depth && !depth_.empty();
   if (!colour && !doDepth) return;
-  const int bands = workers.bands();
   const int rows = y1 - y0;
-  auto job = [&](int band) {
+  auto job = [&](int band, int bands) {
     const int from = y0 + rows * band / bands, to = y0 + rows * (band + 1) / bands;
     for (int y = from; y < to; ++y) {
       if (colour) {
@@ -73,16 +72,13 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
       }
     }
   };
-  // Small clears are not worth waking the other threads.
-  if (static_cast<int64_t>(rows) * (x1 - x0) < 65536 || bands == 1) {
-    for (int b = 0; b < bands; ++b) job(b);
-  } else {
-    workers.Run(job);
-  }
+  // A band for every 262144 pixels: filling memory is fast, and the viewer's
+  // clears of a window or so stay on the calling thread.
+  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(x1 - x0), 262144), job);
 }
 
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,
-                       std::vector<uint32_t>& pixels, PresentBlock& block) {
+                       std::vector<uint32_t>& pixels, PresentBlock& block, BandWorkers* workers) {
   const int64_t sw = int64_t{src.right} - src.left, sh = int64_t{src.bottom} - src.top;
   const int64_t dw = int64_t{dst.right} - dst.left, dh = int64_t{dst.bottom} - dst.top;
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return false;
@@ -119,10 +115,19 @@ bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int 
     return true;
   }
   pixels.resize(static_cast<size_t>(outW) * outH);
-  for (int y = 0; y < outH; ++y) {
-    const uint32_t* row = base + static_cast<size_t>(srcY(y0 + y)) * pitch;
-    uint32_t* out = pixels.data() + static_cast<size_t>(y) * outW;
-    for (int x = 0; x < outW; ++x) out[x] = row[srcX(x0 + x)];
+  auto rows = [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      const uint32_t* row = base + static_cast<size_t>(srcY(y0 + y)) * pitch;
+      uint32_t* out = pixels.data() + static_cast<size_t>(y) * outW;
+      for (int x = 0; x < outW; ++x) out[x] = row[srcX(x0 + x)];
+    }
+  };
+  // As for clears, a band for every 65536 pixels.
+  if (workers) {
+    workers->Run(workers->BandsFor(static_cast<uint64_t>(outW) * static_cast<uint64_t>(outH), 65536),
+                 [&](int band, int bands) { rows(outH * band / bands, outH * (band + 1) / bands); });
+  } else {
+    rows(0, outH);
   }
   block.pixels = pixels.data();
   block.pitchBytes = outW * 4;

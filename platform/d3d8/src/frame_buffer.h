@@ -49,9 +49,10 @@ struct PresentBlock {
 // destination rectangle, clipped to the client area (clientW x clientH) and
 // to what maps inside the back buffer. Rectangle values must lie within
 // +-2^24. Unscaled blocks point into the back buffer; scaled ones are built
-// in scratch. False when nothing is left to show.
+// in scratch, the rows shared between the bands of workers when given.
+// False when nothing is left to show.
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,
-                       std::vector<uint32_t>& scratch, PresentBlock& block);
+                       std::vector<uint32_t>& scratch, PresentBlock& block, BandWorkers* workers = nullptr);
 
 }  // namespace vokd3d8
 

@@ -131,10 +131,17 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 
 namespace {
 
+// The general span loop: every state. Attributes are interpolated as the
+// four-pixel kernel does, so that both give the same bits: pixel i of the
+// span starts at start + (i mod 4) dx and adds 4 dx every four pixels.
 void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int y, int lo, int hi) {
-  float a[kAttrCount];
+  float lanes[4][kAttrCount], step[kAttrCount];
   const float fx = static_cast<float>(lo - t.xmin), fy = static_cast<float>(y - t.ymin);
-  for (int k = 0; k < kAttrCount; ++k) a[k] = t.a[k] + t.dx[k] * fx + t.dy[k] * fy;
+  for (int k = 0; k < kAttrCount; ++k) {
+    const float start = t.a[k] + t.dx[k] * fx + t.dy[k] * fy;
+    for (int l = 0; l < 4; ++l) lanes[l][k] = start + t.dx[k] * static_cast<float>(l);
+    step[k] = t.dx[k] * 4.0f;
+  }
   uint32_t* color = rt.color + static_cast<size_t>(y) * rt.colorPitch;
   uint16_t* depth = rt.depth ? rt.depth + static_cast<size_t>(y) * rt.depthPitch : nullptr;
   const bool depthTest = ps.depthTest && depth;
@@ -142,6 +149,7 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
   const float texH = ps.needTexture ? static_cast<float>(ps.sampler.levels[ps.sampler.base].height) : 0.0f;
 
   for (int x = lo; x <= hi; ++x) {
+    float* a = lanes[(x - lo) & 3];
     float w = 0.0f;
     uint16_t z = 0;
     if (depthTest) {
@@ -195,82 +203,16 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
       if (depthTest && ps.depthWrite) depth[x] = z;
     }
   next:
-    for (int k = 0; k < kAttrCount; ++k) a[k] += t.dx[k];
+    for (int k = 0; k < kAttrCount; ++k) a[k] += step[k];
   }
 }
 
-
-// The same arithmetic as ShadeSpan for the states SelectSpanKernel accepts,
-// with the choices made at compile time.
-template <bool kTexture, bool kBlend, bool kDepth, bool kWrap>
-void FastSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int y, int lo, int hi) {
-  const float fx = static_cast<float>(lo - t.xmin), fy = static_cast<float>(y - t.ymin);
-  // The attributes live in registers: q, z, colour, texture coordinates.
-  float q = t.a[kQ] + t.dx[kQ] * fx + t.dy[kQ] * fy, z = t.a[kZ] + t.dx[kZ] * fx + t.dy[kZ] * fy;
-  float r = t.a[kR] + t.dx[kR] * fx + t.dy[kR] * fy, g = t.a[kG] + t.dx[kG] * fx + t.dy[kG] * fy;
-  float b = t.a[kB] + t.dx[kB] * fx + t.dy[kB] * fy, al = t.a[kA] + t.dx[kA] * fx + t.dy[kA] * fy;
-  float u = t.a[kU] + t.dx[kU] * fx + t.dy[kU] * fy, v = t.a[kV] + t.dx[kV] * fx + t.dy[kV] * fy;
-  const float dq = t.dx[kQ], dz = t.dx[kZ], dr = t.dx[kR], dg = t.dx[kG], db = t.dx[kB], da = t.dx[kA];
-  const float du = t.dx[kU], dv = t.dx[kV];
-  uint32_t* color = rt.color + static_cast<size_t>(y) * rt.colorPitch;
-  uint16_t* depth = kDepth ? rt.depth + static_cast<size_t>(y) * rt.depthPitch : nullptr;
-  const MipLevel& level = ps.sampler.levels[kTexture ? ps.sampler.base : 0];
-  const uint32_t* texels = level.texels;
-  const int texWidth = level.width;
-  const float texW = kTexture ? static_cast<float>(level.width) : 0.0f;
-  const float texH = kTexture ? static_cast<float>(level.height) : 0.0f;
-  const int maskU = level.width - 1, maskV = level.height - 1;
-  const float* lut = sampling::kByteToFloat.v;
-  const bool tc = ps.texColour, dc = ps.diffColour, ta = ps.texAlpha, dA = ps.diffAlpha;
-  const int depthFunc = ps.depthFunc;
-  const bool depthWrite = ps.depthWrite;
-  for (int x = lo; x <= hi; ++x, q += dq, z += dz, r += dr, g += dg, b += db, al += da, u += du, v += dv) {
-    uint16_t zq = 0;
-    if (kDepth) {
-      zq = QuantizeDepth(z);
-      if (!DepthPasses(depthFunc, zq, depth[x])) continue;
-    }
-    const float w = 1.0f / q;
-    float c[4] = {r * w, g * w, b * w, al * w};
-    if (kTexture) {
-      const float su = u * w, sv = v * w;
-      int ix = sampling::FastFloor(sampling::Bound(su * texW)), iy = sampling::FastFloor(sampling::Bound(sv * texH));
-      if (kWrap) {
-        ix &= maskU;
-        iy &= maskV;
-      } else {
-        ix = ix < 0 ? 0 : (ix > maskU ? maskU : ix);
-        iy = iy < 0 ? 0 : (iy > maskV ? maskV : iy);
-      }
-      const uint32_t texel = texels[static_cast<size_t>(iy) * texWidth + ix];
-      const float tr = lut[(texel >> 16) & 0xFF], tg = lut[(texel >> 8) & 0xFF], tb = lut[texel & 0xFF];
-      const float tA = lut[texel >> 24];
-      c[0] = tc ? (dc ? tr * c[0] : tr) : c[0];
-      c[1] = tc ? (dc ? tg * c[1] : tg) : c[1];
-      c[2] = tc ? (dc ? tb * c[2] : tb) : c[2];
-      c[3] = ta ? (dA ? tA * c[3] : tA) : c[3];
-    }
-    uint32_t out;
-    if (kBlend) {
-      const uint32_t old = color[x];
-      const float sa = Clamp01(c[3]), ia = 1.0f - sa;
-      float o[4];
-      o[0] = Clamp01(c[0]) * sa + lut[(old >> 16) & 0xFF] * ia;
-      o[1] = Clamp01(c[1]) * sa + lut[(old >> 8) & 0xFF] * ia;
-      o[2] = Clamp01(c[2]) * sa + lut[old & 0xFF] * ia;
-      o[3] = sa * sa + lut[old >> 24] * ia;
-      out = Pack(o);
-    } else {
-      out = Pack(c);
-    }
-    color[x] = out;
-    if (kDepth && depthWrite) depth[x] = zq;
-  }
-}
 
 #if defined(__SSE2__)
-// FastSpan four pixels at a time with SSE2: the same operations lane by lane
-// (divisions, products and roundings as above), the last group masked.
+// ShadeSpan for the states SelectSpanKernel accepts, four pixels at a time
+// with SSE2 and the choices made at compile time: the same operations lane
+// by lane (divisions, products and roundings), the last group masked. A
+// test draws random states and triangles both ways and compares the bits.
 namespace simd {
 
 inline __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
@@ -353,19 +295,15 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
       oldDepth = d;
       const __m128i lt = _mm_cmplt_epi32(zq, d), gt = _mm_cmpgt_epi32(zq, d), eq = _mm_cmpeq_epi32(zq, d);
       __m128i ok;
-      if (depthFunc == D3DCMP_LESSEQUAL) {
-        ok = _mm_andnot_si128(gt, _mm_set1_epi32(-1));
-      } else {
       switch (depthFunc) {
         case D3DCMP_NEVER: ok = _mm_setzero_si128(); break;
         case D3DCMP_LESS: ok = lt; break;
         case D3DCMP_EQUAL: ok = eq; break;
-        case D3DCMP_LESSEQUAL: ok = _mm_or_si128(lt, eq); break;
+        case D3DCMP_LESSEQUAL: ok = _mm_andnot_si128(gt, _mm_set1_epi32(-1)); break;
         case D3DCMP_GREATER: ok = gt; break;
         case D3DCMP_NOTEQUAL: ok = _mm_or_si128(lt, gt); break;
         case D3DCMP_GREATEREQUAL: ok = _mm_or_si128(gt, eq); break;
         default: ok = _mm_set1_epi32(-1); break;
-      }
       }
       pass = _mm_and_si128(pass, ok);
     }
@@ -444,30 +382,33 @@ void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
     }
   }
 }
-#define VOK_FAST_SPAN FastSpan4
-#else
-#define VOK_FAST_SPAN FastSpan
-#endif
 
 using SpanFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int, int, int);
 
-// Kernel n (1..16) is FastSpan with the bits of n - 1 as its four choices.
+// Kernel n (1..16) is FastSpan4 with the bits of n - 1 as its four choices.
 constexpr SpanFunction kSpans[] = {
     ShadeSpan,
-    VOK_FAST_SPAN<false, false, false, false>, VOK_FAST_SPAN<false, false, false, true>,
-    VOK_FAST_SPAN<false, false, true, false>,  VOK_FAST_SPAN<false, false, true, true>,
-    VOK_FAST_SPAN<false, true, false, false>,  VOK_FAST_SPAN<false, true, false, true>,
-    VOK_FAST_SPAN<false, true, true, false>,   VOK_FAST_SPAN<false, true, true, true>,
-    VOK_FAST_SPAN<true, false, false, false>,  VOK_FAST_SPAN<true, false, false, true>,
-    VOK_FAST_SPAN<true, false, true, false>,   VOK_FAST_SPAN<true, false, true, true>,
-    VOK_FAST_SPAN<true, true, false, false>,   VOK_FAST_SPAN<true, true, false, true>,
-    VOK_FAST_SPAN<true, true, true, false>,    VOK_FAST_SPAN<true, true, true, true>,
+    FastSpan4<false, false, false, false>, FastSpan4<false, false, false, true>,
+    FastSpan4<false, false, true, false>,  FastSpan4<false, false, true, true>,
+    FastSpan4<false, true, false, false>,  FastSpan4<false, true, false, true>,
+    FastSpan4<false, true, true, false>,   FastSpan4<false, true, true, true>,
+    FastSpan4<true, false, false, false>,  FastSpan4<true, false, false, true>,
+    FastSpan4<true, false, true, false>,   FastSpan4<true, false, true, true>,
+    FastSpan4<true, true, false, false>,   FastSpan4<true, true, false, true>,
+    FastSpan4<true, true, true, false>,    FastSpan4<true, true, true, true>,
 };
+constexpr int kFastKernels = 16;
+#else
+using SpanFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int, int, int);
+constexpr SpanFunction kSpans[] = {ShadeSpan};
+constexpr int kFastKernels = 0;  // without SSE2 every state takes the general loop
+#endif
 
 }  // namespace
 
 void SelectSpanKernel(PixelState& ps) {
   ps.kernel = 0;
+  if (kFastKernels == 0) return;
   if (ps.flat || ps.specularAdd || ps.alphaTest || ps.writeMask != 0xFFFFFFFFu) return;
   if (ps.blend && !(ps.srcBlend == D3DBLEND_SRCALPHA && ps.dstBlend == D3DBLEND_INVSRCALPHA &&
                     ps.blendOp == D3DBLENDOP_ADD))
@@ -527,7 +468,7 @@ void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* st
     if (t.state != current) {
       current = t.state;
       psp = &states[current];
-      span = kSpans[psp->kernel >= 0 && psp->kernel <= 16 ? psp->kernel : 0];
+      span = kSpans[psp->kernel >= 0 && psp->kernel <= kFastKernels ? psp->kernel : 0];
     }
     const PixelState& ps = *psp;
     for (int y = t.ymin; y <= t.ymax; ++y) {

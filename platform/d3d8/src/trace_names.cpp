@@ -7,6 +7,14 @@
 
 #include "device_state.h"
 
+// GCC 12 at -O3 reports -Wrestrict inside std::string's inlined _M_replace
+// for "literal" + std::string: the copies it names cannot overlap (a known
+// false positive of that compiler). Every function here builds text that way.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace vokd3d8::names {
 
 namespace {
@@ -296,3 +304,7 @@ std::string SurfaceDesc(const D3DSURFACE_DESC* d) {
 }
 
 }  // namespace vokd3d8::names
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

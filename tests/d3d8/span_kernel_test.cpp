@@ -1,0 +1,156 @@
+// The four-pixel span kernel against the general span loop: random states
+// that the kernel accepts, random textures, triangles and buffer contents,
+// drawn both ways; every colour and depth value must be the same bits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "rasterizer.h"
+
+namespace {
+
+using namespace vokd3d8;
+
+struct Random {
+  std::mt19937 engine{20261224};
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); }
+  float Float(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); }
+  uint32_t Bits() { return static_cast<uint32_t>(engine()); }
+};
+
+// A stage 0 the kernel takes: each of colour and alpha the texture, the
+// diffuse colour (or CURRENT, the same at stage 0), or their product.
+StageProgram RandomStage(Random& r) {
+  const DWORD args[] = {D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT};
+  auto pick = [&](int& op, DWORD& a1, DWORD& a2) {
+    const int kind = r.Int(0, 2);
+    a1 = args[r.Int(0, 2)];
+    a2 = args[r.Int(0, 2)];
+    if (kind == 0) {
+      op = D3DTOP_SELECTARG1;
+    } else if (kind == 1) {
+      op = D3DTOP_SELECTARG2;
+    } else {
+      op = D3DTOP_MODULATE;
+      a1 = D3DTA_TEXTURE;
+      a2 = r.Int(0, 1) ? D3DTA_DIFFUSE : D3DTA_CURRENT;
+      if (r.Int(0, 1)) std::swap(a1, a2);
+    }
+  };
+  StageProgram p{};
+  pick(p.colorOp, p.colorArg1, p.colorArg2);
+  if (r.Int(0, 3) == 0) {
+    p.alphaOp = D3DTOP_DISABLE;
+  } else {
+    pick(p.alphaOp, p.alphaArg1, p.alphaArg2);
+  }
+  return p;
+}
+
+struct Case {
+  PixelState state{};
+  std::vector<uint32_t> texels;
+};
+
+void RandomState(Random& r, int width, int height, Case& c) {
+  PixelState& ps = c.state;
+  ps.stageCount = r.Int(0, 4) == 0 ? 0 : 1;
+  if (ps.stageCount) ps.stages[0] = RandomStage(r);
+  const StageProgram& p = ps.stages[0];
+  ps.needTexture = ps.stageCount && (ReadsTexture(static_cast<DWORD>(p.colorOp), p.colorArg1, p.colorArg2) ||
+                                     ReadsTexture(static_cast<DWORD>(p.alphaOp), p.alphaArg1, p.alphaArg2));
+  if (ps.needTexture) {
+    const bool wrap = r.Int(0, 1);
+    const int tw = wrap ? 1 << r.Int(0, 5) : r.Int(1, 13), th = wrap ? 1 << r.Int(0, 5) : r.Int(1, 13);
+    c.texels.resize(static_cast<size_t>(tw) * th);
+    for (uint32_t& t : c.texels) t = r.Bits();
+    Sampler& s = ps.sampler;
+    s.levels[0] = {c.texels.data(), tw, th};
+    s.levelCount = 1;
+    s.base = 0;
+    s.magFilter = s.minFilter = D3DTEXF_POINT;
+    s.mipFilter = D3DTEXF_NONE;
+    s.addressU = s.addressV = wrap ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+    s.needsLod = false;
+  }
+  for (float& f : ps.factor) f = r.Float(0, 1);
+  ps.depthTest = r.Int(0, 2) != 0;
+  ps.depthWrite = r.Int(0, 2) != 0;
+  ps.depthFunc = r.Int(D3DCMP_NEVER, D3DCMP_ALWAYS);
+  ps.blend = r.Int(0, 1);
+  ps.srcBlend = D3DBLEND_SRCALPHA;
+  ps.dstBlend = D3DBLEND_INVSRCALPHA;
+  ps.blendOp = D3DBLENDOP_ADD;
+  ps.writeMask = 0xFFFFFFFFu;
+  ps.clipX0 = r.Int(0, 1) ? 0 : r.Int(0, width / 3);
+  ps.clipY0 = r.Int(0, 1) ? 0 : r.Int(0, height / 3);
+  ps.clipX1 = r.Int(0, 1) ? width : r.Int(ps.clipX0 + 1, width);
+  ps.clipY1 = r.Int(0, 1) ? height : r.Int(ps.clipY0 + 1, height);
+}
+
+ScreenVertex RandomVertex(Random& r, int width, int height) {
+  ScreenVertex v{};
+  v.x = r.Float(-10, static_cast<float>(width) + 10);
+  v.y = r.Float(-10, static_cast<float>(height) + 10);
+  v.z = r.Float(-0.1f, 1.1f);
+  v.q = r.Float(0.2f, 3.0f);
+  for (float& d : v.diffuse) d = r.Float(-0.1f, 1.2f);
+  v.uv[0] = r.Float(-2, 3);
+  v.uv[1] = r.Float(-2, 3);
+  return v;
+}
+
+TEST(SpanKernelTest, FastKernelGivesTheGeneralLoopsBits) {
+  // An odd width and a wider pitch: groups of four end inside the row and at its end.
+  constexpr int kWidth = 53, kHeight = 37, kPitch = 56;
+  Random r;
+  int fastStates = 0;
+  for (int round = 0; round < 400; ++round) {
+    Case c;
+    RandomState(r, kWidth, kHeight, c);
+    SelectSpanKernel(c.state);
+    ASSERT_NE(c.state.kernel, 0) << "round " << round << ": a state the kernel should take";
+    ++fastStates;
+    PixelState general = c.state;
+    general.kernel = 0;
+    std::vector<Triangle> triangles;
+    while (triangles.size() < 12) {
+      const ScreenVertex a = RandomVertex(r, kWidth, kHeight), b = RandomVertex(r, kWidth, kHeight),
+                         d = RandomVertex(r, kWidth, kHeight);
+      Triangle t;
+      if (SetupTriangle(a, b, d, a, D3DCULL_NONE, c.state, t)) {
+        t.state = 0;
+        triangles.push_back(t);
+      }
+    }
+    std::vector<uint32_t> colour(static_cast<size_t>(kPitch) * kHeight);
+    std::vector<uint16_t> depth(static_cast<size_t>(kWidth) * kHeight);
+    for (uint32_t& p : colour) p = r.Bits();
+    for (uint16_t& z : depth) z = static_cast<uint16_t>(r.Bits());
+    auto draw = [&](const PixelState& ps, std::vector<uint32_t>& col, std::vector<uint16_t>& dep) {
+      const RenderTarget rt{col.data(), kPitch, dep.data(), kWidth, kWidth, kHeight};
+      RasterizeBand(triangles.data(), triangles.size(), &ps, rt, 0, 1, 3);
+    };
+    std::vector<uint32_t> colourFast = colour, colourGeneral = colour;
+    std::vector<uint16_t> depthFast = depth, depthGeneral = depth;
+    draw(c.state, colourFast, depthFast);
+    draw(general, colourGeneral, depthGeneral);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t i = static_cast<size_t>(y) * kPitch + x, j = static_cast<size_t>(y) * kWidth + x;
+        ASSERT_EQ(colourFast[i], colourGeneral[i]) << "round " << round << " kernel " << c.state.kernel << " at " << x
+                                                   << "," << y;
+        ASSERT_EQ(depthFast[j], depthGeneral[j]) << "round " << round << " kernel " << c.state.kernel << " at " << x
+                                                 << "," << y;
+      }
+    // Columns of the pitch beyond the width are never touched.
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = kWidth; x < kPitch; ++x)
+        ASSERT_EQ(colourFast[static_cast<size_t>(y) * kPitch + x], colour[static_cast<size_t>(y) * kPitch + x]);
+  }
+  EXPECT_EQ(fastStates, 400);
+}
+
+}  // namespace
