@@ -60,9 +60,17 @@ check_failure "a bad character" "bad\.vok:3" "$work/bad.vok" "$work/outdir/a.glb
 check_failure "a missing part" "torso\.x.*missing" "$work/broken/VokSmpl.vok" "$work/outdir/a.gltf"
 check_failure "an unknown motion" "no motion named 'run'" --motion run "$source/assets/VokSmpl.vok" "$work/outdir/a.glb"
 check_failure "a frame past the end" "48 frames" --pose "歩く:48" "$source/assets/VokSmpl.vok" "$work/outdir/a.glb"
-check_failure "an output folder that does not exist" "missing/a\.glb" "$source/assets/VokSmpl.vok" "$work/missing/a.glb"
+# An output's missing folders are made; one that cannot be written is a
+# usage-level failure (exit 2) before any work.
+run 0 "$source/assets/VokSmpl.vok" "$work/made/deeper/a.glb"
+[ -s "$work/made/deeper/a.glb" ] || fail "the output's missing folders were not made"
 mkdir "$work/folder.glb"
-check_failure "an output that is a folder" "is a folder" "$source/assets/VokSmpl.vok" "$work/folder.glb"
+run 2 "$source/assets/VokSmpl.vok" "$work/folder.glb"
+grep -q "is a folder" "$work/err" || fail "an output that is a folder: $(cat "$work/err")"
+echo file >"$work/plain"
+run 2 "$source/assets/VokSmpl.vok" "$work/plain/a.glb"
+grep -q "plain/a\.glb" "$work/err" || fail "an output under a file: $(cat "$work/err")"
+[ -z "$(leftovers)" ] || fail "a refused output left behind: $(leftovers)"
 
 # A failed export leaves an existing output as it was.
 echo keep >"$work/outdir/keep.glb"

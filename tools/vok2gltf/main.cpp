@@ -1,7 +1,9 @@
 // vok2gltf: writes a character with its motions as glTF 2.0.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "character_scene.h"
 #include "gltf_document.h"
@@ -27,8 +29,10 @@ const char kHelp[] =
     "  -h, --help           show this text\n"
     "  --version            show the version\n"
     "\n"
-    "Exit: 0 written, 1 the character or a part does not load or the output\n"
-    "cannot be written (nothing is left behind), 2 usage.\n";
+    "OUT's folder is made when missing.\n"
+    "\n"
+    "Exit: 0 written, 1 the character or a part does not load (nothing is left\n"
+    "behind), 2 usage or an output that cannot be written (before any work).\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "vok2gltf: %s\nTry 'vok2gltf --help' for more information.\n", message.c_str());
@@ -122,11 +126,15 @@ int Run(int argc, char** argv) {
   if (!binary && !EndsWith(output, ".gltf")) return UsageError("the output must end in .gltf or .glb: " + output);
 
   // The output is checked before any work; it replaces OUT only when whole.
+  // Its folder is made as the launcher makes those of its outputs.
+  std::error_code made;
+  const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, made);
   vok2gltf::OutputFile file;
   std::string error;
   if (!file.Open(output, &error)) {
     std::fprintf(stderr, "vok2gltf: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   vok2gltf::Character character;
   if (!vok2gltf::LoadCharacter(input, &character, &error)) {
