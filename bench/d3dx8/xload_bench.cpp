@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "block_inflate.h"
 #include "heap_meter.h"
 #include "memory_device.h"
+#include "mszip.h"
 #include "xfile.h"
 #include "xfile_set.h"
 
@@ -92,6 +94,64 @@ void Inflate(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
 }
 BENCHMARK(Inflate)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The block decoder alone on one thread: every block without its history,
+// then finished from the history, in order.
+void BlockDecode(benchmark::State& state) {
+  const Kind kind = static_cast<Kind>(state.range(0));
+  const std::string& file = File(kind);
+  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+  const size_t size = file.size() - 16;
+  uint32_t total;
+  std::memcpy(&total, payload, 4);
+  std::vector<uint8_t> out(total - 16);
+  BlockDecoder decoder;
+  std::vector<uint16_t> symbols(32768 + BlockDecoder::kSlack);
+  size_t reaching = 0;
+  for (auto _ : state) {
+    size_t written = 0;
+    reaching = 0;
+    for (size_t pos = 4; pos + 6 <= size;) {
+      const size_t usize = payload[pos] | (payload[pos + 1] << 8), csize = payload[pos + 2] | (payload[pos + 3] << 8);
+      if (!decoder.Decode(payload + pos + 6, csize - 2, symbols.data(), usize) || decoder.Reach() > written)
+        state.SkipWithError("decode failed");
+      BlockDecoder::Finish(symbols.data(), usize, out.data() + written, written, out.data() + written);
+      reaching += decoder.Reach() > 0;
+      written += usize;
+      pos += 4 + csize;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(kNames[kind]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  // The share of blocks that copy from before their start.
+  state.counters["blocks_reaching_back"] = static_cast<double>(reaching) / (static_cast<double>(out.size()) / 32768.0);
+}
+BENCHMARK(BlockDecode)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The loader's inflation of a large payload on the cores it may use: block-
+// parallel when there are two or more, in order with ISA-L (or zlib) on one.
+void InflateOnCores(benchmark::State& state) {
+  const Kind kind = static_cast<Kind>(state.range(0));
+  const std::string& file = File(kind);
+  const unsigned workers = ThreadedInflateFrom() == SIZE_MAX ? 0 : InflateWorkers();
+  for (auto _ : state) {
+    InflateStream stream;
+    if (FAILED(stream.Open(reinterpret_cast<const uint8_t*>(file.data()) + 16, file.size() - 16))) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    stream.Start(workers);
+    if (FAILED(stream.Finish())) state.SkipWithError("inflate failed");
+    benchmark::DoNotOptimize(stream.data());
+  }
+  state.SetLabel(kNames[kind]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["threads"] = workers + 1;
+}
+BENCHMARK(InflateOnCores)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Parse(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "block_inflate.h"
+#include "mszip.h"
+#include "x_errors.h"
+#include "xwriter.h"
 
 namespace vok::d3dx::test {
 namespace {
@@ -36,17 +39,16 @@ bool ZlibInflate(const Bytes& stream, const Bytes& history, size_t outSize, Byte
   return ok;
 }
 
-// The decoder without the history, then resolved against it.
+// The decoder without the history, then finished with it.
 bool BlockInflate(BlockDecoder* decoder, const Bytes& stream, const Bytes& history, size_t outSize, Bytes* out) {
-  Bytes buffer(history);
-  buffer.resize(history.size() + outSize);
-  std::vector<HistoryRef> refs;
+  std::vector<uint16_t> symbols(outSize + BlockDecoder::kSlack);
   // A copy of the input without slack around it, so that reading past it is seen.
   const std::unique_ptr<uint8_t[]> in(new uint8_t[stream.size() + 1]);
   std::copy(stream.begin(), stream.end(), in.get());
-  if (!decoder->Decode(in.get(), stream.size(), buffer.data() + history.size(), outSize, &refs)) return false;
-  if (!BlockDecoder::Resolve(buffer.data() + history.size(), history.size(), refs)) return false;
-  out->assign(buffer.begin() + static_cast<ptrdiff_t>(history.size()), buffer.end());
+  if (!decoder->Decode(in.get(), stream.size(), symbols.data(), outSize)) return false;
+  if (decoder->Reach() > history.size()) return false;
+  out->assign(outSize, 0);
+  BlockDecoder::Finish(symbols.data(), outSize, history.data() + history.size(), history.size(), out->data());
   return true;
 }
 
@@ -295,6 +297,61 @@ TEST(BlockInflate, DamagedStreamsFailWhereZlibFails) {
   }
   // Some damage leaves a valid stream (a flipped literal): those compare bytes.
   EXPECT_GT(agreedOk, 0);
+}
+
+}  // namespace
+}  // namespace vok::d3dx::test
+
+namespace vok::d3dx::test {
+namespace {
+
+// The whole payload inflated with 0 to 4 workers: the same bytes, and the
+// same failure when one block anywhere is damaged (the reader's thread
+// helping in every case, as it does when it waits).
+TEST(BlockInflate, ParallelInflationGivesTheSerialBytesAndFailures) {
+  std::mt19937 rng(5);
+  std::string source = "xof 0302txt 0032\n";
+  const Bytes text = Sample(0, 600000, &rng), noise = Sample(1, 70000, &rng), runs = Sample(2, 100000, &rng);
+  source.append(text.begin(), text.end());
+  source.append(noise.begin(), noise.end());  // stored blocks in between
+  source.append(runs.begin(), runs.end());
+  source.append(text.begin(), text.begin() + 200000);  // long copies of what came long before
+  for (size_t block : {size_t(32768), size_t(3000)}) {
+    const std::string file = xw::MszipCompress(source, block);
+    const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+    const size_t size = file.size() - 16;
+    for (unsigned workers = 0; workers <= 4; ++workers) {
+      InflateStream stream;
+      ASSERT_EQ(stream.Open(payload, size), S_OK);
+      stream.Start(workers);
+      ASSERT_EQ(stream.Finish(), S_OK) << workers;
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(stream.data()), stream.size()), source.substr(16))
+          << "workers " << workers << " block " << block;
+    }
+    // The block type changed (to one that is invalid or does not fit) in
+    // the first, a middle and the last block.
+    std::vector<size_t> starts;
+    for (size_t pos = 20; pos + 6 <= file.size();) {
+      starts.push_back(pos + 6);
+      pos += 4 + (static_cast<uint8_t>(file[pos + 2]) | (static_cast<uint8_t>(file[pos + 3]) << 8));
+    }
+    for (size_t at : {starts.front(), starts[starts.size() / 2], starts.back()}) {
+      std::string bad = file;
+      bad[at] = static_cast<char>(bad[at] ^ 0x06);
+      HRESULT serial = S_OK;
+      for (unsigned workers = 0; workers <= 4; ++workers) {
+        InflateStream stream;
+        ASSERT_EQ(stream.Open(reinterpret_cast<const uint8_t*>(bad.data()) + 16, bad.size() - 16), S_OK);
+        stream.Start(workers);
+        // The reader takes a little first, as a parser would.
+        stream.WaitFor(1000);
+        const HRESULT hr = stream.Finish();
+        if (workers == 0) serial = hr;
+        EXPECT_EQ(hr, serial) << "workers " << workers << " at " << at;
+      }
+      EXPECT_EQ(serial, DXFILEERR_BADFILECOMPRESSIONTYPE) << at;
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Table-driven raw deflate decoding into 16-bit symbols: a symbol below 256
 // is a byte the block made, one from 256 up a byte from before the block
-// (256 + how far back - 1). Copies move symbols, so a copy of a copy of the
-// history stays a marker until the history is known.
+// (256 + 32768 - how far back). Copies move symbols, so a copy of a copy of
+// the history stays a marker until the history is known.
 //
 // The rules on what is damaged follow zlib's inflate: code lengths that
 // over-subscribe, incomplete codes (except a single code of one bit), more
@@ -158,45 +158,22 @@ inline void BlockDecoder::Refill() {
   }
 }
 
-bool BlockDecoder::Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
-                          std::vector<HistoryRef>* refs) {
-  refs->clear();
-  // Room for copies that write a few symbols past their end.
-  if (symbols_.size() < outSize + 16) symbols_.resize(outSize + 16);
-  if (!Blocks(in, inSize, outSize)) return false;
-  const uint16_t* s = symbols_.data();
-  size_t i = 0;
-  for (; i + 16 <= outSize; i += 16) {
-    unsigned high = 0;
-    for (size_t k = 0; k < 16; ++k) {
-      high |= s[i + k];
-      out[i + k] = static_cast<uint8_t>(s[i + k]);
-    }
-    if (high >> 8) {
-      for (size_t k = 0; k < 16; ++k)
-        if (s[i + k] >> 8) {
-          out[i + k] = 0;
-          refs->push_back(static_cast<HistoryRef>(((i + k) << 16) | (s[i + k] - 256u)));
-        }
-    }
-  }
-  for (; i < outSize; ++i) {
-    out[i] = static_cast<uint8_t>(s[i]);
-    if (s[i] >> 8) {
-      out[i] = 0;
-      refs->push_back(static_cast<HistoryRef>((i << 16) | (s[i] - 256u)));
-    }
-  }
-  return true;
+bool BlockDecoder::Decode(const uint8_t* in, size_t inSize, uint16_t* symbols, size_t outSize) {
+  symbols_ = symbols;
+  return Blocks(in, inSize, outSize);
 }
 
-bool BlockDecoder::Resolve(uint8_t* out, size_t history, const std::vector<HistoryRef>& refs) {
-  for (const HistoryRef r : refs) {
-    const size_t back = (r & 0xFFFF) + 1;
-    if (back > history) return false;
-    out[r >> 16] = out[-static_cast<ptrdiff_t>(back)];
+void BlockDecoder::Finish(const uint16_t* s, size_t n, const uint8_t* before, size_t history, uint8_t* out) {
+  if (history == 0) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(s[i]);
+    return;
   }
-  return true;
+  // One table from symbol to byte: the bytes themselves, then the history.
+  uint8_t table[256 + kWindow];
+  for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+  const size_t h = history < kWindow ? history : kWindow;
+  std::memcpy(table + 256 + kWindow - h, before - h, h);
+  for (size_t i = 0; i < n; ++i) out[i] = table[s[i]];
 }
 
 bool BlockDecoder::Blocks(const uint8_t* in, size_t inSize, size_t outSize) {
@@ -206,6 +183,7 @@ bool BlockDecoder::Blocks(const uint8_t* in, size_t inSize, size_t outSize) {
   count_ = 0;
   overrun_ = 0;
   pos_ = 0;
+  reach_ = 0;
   for (;;) {
     Refill();
     const unsigned header = static_cast<unsigned>(bits_ & 7);
@@ -240,7 +218,7 @@ bool BlockDecoder::Stored(size_t outSize) {
   in_ += 4;
   if (len != (~nlen & 0xFFFFu)) return false;
   if (static_cast<size_t>(inEnd_ - in_) < len || outSize - pos_ < len) return false;
-  uint16_t* s = symbols_.data() + pos_;
+  uint16_t* s = symbols_ + pos_;
   for (unsigned i = 0; i < len; ++i) s[i] = in_[i];
   in_ += len;
   pos_ += len;
@@ -305,7 +283,7 @@ bool BlockDecoder::DynamicTables() {
 bool BlockDecoder::Codes(const uint32_t* lit, const uint32_t* dist, size_t outSize) {
   constexpr uint64_t kLitMask = (uint64_t(1) << kLitBits) - 1;
   constexpr uint64_t kDistMask = (uint64_t(1) << kDistBits) - 1;
-  uint16_t* const s = symbols_.data();
+  uint16_t* const s = symbols_;
   size_t pos = pos_;
   uint64_t bits = bits_;
   unsigned count = count_;
@@ -357,8 +335,10 @@ bool BlockDecoder::Codes(const uint32_t* lit, const uint32_t* dist, size_t outSi
     size_t n = length;
     if (distance > pos) {
       // From before the block: markers of how far back each byte is.
-      const size_t before = distance - pos < n ? distance - pos : n;
-      for (size_t i = 0; i < before; ++i) to[i] = static_cast<uint16_t>(255 + distance - pos - i);
+      const size_t back = distance - pos;
+      const size_t before = back < n ? back : n;
+      if (back > reach_) reach_ = back;
+      for (size_t i = 0; i < before; ++i) to[i] = static_cast<uint16_t>(256 + kWindow - back + i);
       to += before;
       n -= before;
     }

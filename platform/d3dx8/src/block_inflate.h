@@ -1,38 +1,39 @@
 // A raw deflate decoder for one MSZIP block that does not need the history
 // before the block: bytes copied from before the block's start come out as
 // markers that name how far back the byte is, and are filled in later, once
-// the bytes before the block are known. Blocks can so be decoded side by
-// side, each on its own core, with a short serial pass to finish them.
+// the bytes before the block are known. Blocks can so be decoded ahead, on
+// other cores, with a short pass in order to finish them.
 #ifndef VOK_D3DX8_BLOCK_INFLATE_H
 #define VOK_D3DX8_BLOCK_INFLATE_H
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace vok::d3dx {
 
-// A byte copied from before the block: its place in the block's output and
-// how far before the block's start its source lies (1 to 32768), packed as
-// place << 16 | (back - 1).
-using HistoryRef = uint32_t;
-
 class BlockDecoder {
  public:
+  // Symbols: a symbol below 256 is a byte the block made; one from 256 up
+  // is the byte `256 + 32768 - symbol` places before the block's start.
+  static constexpr size_t kWindow = 32768;
+  // The symbol array needs this many entries past the output's end.
+  static constexpr size_t kSlack = 16;
+
   BlockDecoder();
 
   // Decodes the deflate stream [in, in + inSize), which must end (a final
-  // block) having made exactly outSize bytes. Bytes made within it go to
-  // out; those that come from before its start are left as 0 in out and
-  // listed in refs, in increasing place. False on a damaged or short
-  // stream, one that reads past its input, or one that makes more or fewer
-  // bytes; out may then hold anything.
-  bool Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, std::vector<HistoryRef>* refs);
+  // block) having made exactly outSize symbols, into symbols[0, outSize).
+  // False on a damaged or short stream, one that reads past its input, or
+  // one that makes more or fewer bytes; the symbols may then hold anything.
+  bool Decode(const uint8_t* in, size_t inSize, uint16_t* symbols, size_t outSize);
+  // How far before the block's start the last stream decoded reached (0:
+  // not at all).
+  size_t Reach() const { return reach_; }
 
-  // Fills in the listed bytes of a block decoded at out from the `history`
-  // bytes right before it (out[-history] .. out[-1] may be read); false when
-  // one reaches further back than that.
-  static bool Resolve(uint8_t* out, size_t history, const std::vector<HistoryRef>& refs);
+  // The block's bytes from its symbols: `before` points right after the
+  // history, of which `history` bytes are there (at least the block's
+  // reach, checked by the caller).
+  static void Finish(const uint16_t* symbols, size_t n, const uint8_t* before, size_t history, uint8_t* out);
 
  private:
   // Decoding tables: a primary table indexed by the next bits of the input,
@@ -55,10 +56,9 @@ class BlockDecoder {
   const uint8_t* in_ = nullptr;
   const uint8_t* inEnd_ = nullptr;
 
-  // The output as 16-bit symbols: bytes below 256, markers of bytes from
-  // before the block from 256 up (256 + back - 1).
-  std::vector<uint16_t> symbols_;
+  uint16_t* symbols_ = nullptr;
   size_t pos_ = 0;
+  size_t reach_ = 0;
 
   uint32_t fixedLit_[kLitSize];
   uint32_t fixedDist_[kDistSize];

@@ -7,6 +7,8 @@
 // serves where ISA-L is not to be had.
 #include "mszip.h"
 
+#include <algorithm>
+
 #if VOK_D3DX8_ISAL
 #include <isa-l/igzip_lib.h>
 #else
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <new>
 
+#include "block_inflate.h"
 #include "x_errors.h"
 #include "xfile.h"
 
@@ -81,6 +84,7 @@ HRESULT InflateStream::Open(const uint8_t* payload, size_t size) {
   if (total < 16) return DXFILEERR_BADFILECOMPRESSIONTYPE;
   const size_t expected = total - 16;
   size_t declared = 0;
+  std::vector<Block> blocks;
   for (size_t pos = 4; pos < size;) {
     if (size - pos < 6) return DXFILEERR_BADFILE;
     const size_t usize = Word(payload + pos);
@@ -95,116 +99,237 @@ HRESULT InflateStream::Open(const uint8_t* payload, size_t size) {
   if (declared != expected) return DXFILEERR_BADFILECOMPRESSIONTYPE;
   try {
     out_.resize(expected);
+    size_t written = 0;
+    for (size_t pos = 4; pos < size;) {
+      const uint32_t usize = Word(payload + pos), csize = Word(payload + pos + 2);
+      blocks_.push_back({pos + 6, written, csize - 2u, usize});
+      written += usize;
+      pos += 4 + csize;
+    }
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
   payload_ = payload;
-  payloadSize_ = size;
+  if (blocks_.empty()) done_.store(true, std::memory_order_relaxed);
   return S_OK;
+}
+
+// Per block, in parallel mode.
+enum : uint8_t {
+  kFree,      // not begun
+  kInOrder,   // being inflated in order, with its dictionary
+  kAhead,     // being decoded ahead, without its history
+  kSymbols,   // decoded ahead; its symbols wait for the history
+  kBytes,     // decoded ahead, its bytes in place: it did not reach back
+  kDamaged,   // decoded ahead, and damaged
+  kFinished,  // in the output
+};
+
+struct InflateStream::Tools {
+  BlockInflater inflater;
+  BlockDecoder decoder;
+};
+
+InflateStream::InflateStream() = default;
+
+InflateStream::~InflateStream() {
+  if (!workers_.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.store(true, std::memory_order_relaxed);
+      ++changes_;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  delete reader_;
+}
+
+void InflateStream::Fail(HRESULT hr) {
+  if (!done_.load(std::memory_order_relaxed)) {
+    status_ = hr;
+    done_.store(true, std::memory_order_release);
+  }
+  ++changes_;
 }
 
 bool InflateStream::Step() {
   if (done_.load(std::memory_order_relaxed)) return false;
-  auto* inflater = static_cast<BlockInflater*>(zs_);
-  HRESULT hr = S_OK;
-  if (!inflater) {
-    inflater = new (std::nothrow) BlockInflater;
-    if (!inflater || !inflater->Ready()) hr = E_OUTOFMEMORY;
-    zs_ = inflater;
-  }
-  if (hr == S_OK && pos_ < payloadSize_) {
-    const size_t usize = Word(payload_ + pos_);
-    const size_t csize = Word(payload_ + pos_ + 2);
-    const size_t dict = written_ < kBlockMax ? written_ : kBlockMax;
-    if (!inflater->Block(payload_ + pos_ + 6, csize - 2, out_.data() + written_, usize, out_.data() + written_ - dict,
-                         dict))
-      hr = DXFILEERR_BADFILECOMPRESSIONTYPE;
-  if (hr == S_OK) {
-      written_ += usize;
-      pos_ += 4 + csize;
-      ready_.store(written_, std::memory_order_release);
-      if (threaded_) {
-        { std::lock_guard<std::mutex> lock(mutex_); }
-        progress_.notify_all();
-      }
-      if (pos_ < payloadSize_) return true;
+  if (!reader_) {
+    reader_ = new (std::nothrow) Tools;
+    if (!reader_ || !reader_->inflater.Ready()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Fail(E_OUTOFMEMORY);
+      return false;
     }
   }
-  // The end, or a failure: settle the status.
-  delete inflater;
-  zs_ = nullptr;
-  {
+  const Block& b = blocks_[step_];
+  const size_t dict = b.out < kBlockMax ? b.out : kBlockMax;
+  if (!reader_->inflater.Block(payload_ + b.in, b.inSize, out_.data() + b.out, b.outSize, out_.data() + b.out - dict,
+                               dict)) {
     std::lock_guard<std::mutex> lock(mutex_);
-    status_ = hr;
-    done_.store(true, std::memory_order_release);
+    Fail(DXFILEERR_BADFILECOMPRESSIONTYPE);
+    return false;
   }
-  if (threaded_) progress_.notify_all();
+  ready_.store(b.out + b.outSize, std::memory_order_relaxed);
+  if (++step_ < blocks_.size()) return true;
+  // The end: the inflater is let go.
+  delete reader_;
+  reader_ = nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_.store(true, std::memory_order_release);
   return false;
 }
 
-void InflateStream::Run() {
-  while (!cancel_.load(std::memory_order_relaxed) && Step()) {
+InflateStream::Unit InflateStream::Work(Tools* t) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (done_.load(std::memory_order_relaxed)) return Unit::End;
+  const size_t n = blocks_.size();
+  const size_t f = frontier_;
+  if (!inOrderBusy_ && state_[f] != kAhead) {
+    // The next block in order: inflated with its dictionary, or finished
+    // from what was decoded ahead.
+    const uint8_t st = state_[f];
+    inOrderBusy_ = true;
+    if (st == kFree) state_[f] = kInOrder;
+    std::unique_ptr<uint16_t[]> symbols = std::move(symbols_[f]);
+    const size_t reach = reach_[f];
+    lock.unlock();
+    const Block& b = blocks_[f];
+    uint8_t* out = out_.data() + b.out;
+    bool ok = true;
+    if (st == kFree) {
+      const size_t dict = b.out < kBlockMax ? b.out : kBlockMax;
+      ok = t->inflater.Block(payload_ + b.in, b.inSize, out, b.outSize, out - dict, dict);
+    } else if (st == kSymbols) {
+      ok = reach <= b.out;
+      if (ok) BlockDecoder::Finish(symbols.get(), b.outSize, out, b.out, out);
+    } else if (st == kDamaged) {
+      ok = false;
+    }
+    lock.lock();
+    inOrderBusy_ = false;
+    if (symbols) spare_.push_back(std::move(symbols));
+    if (!ok) {
+      Fail(DXFILEERR_BADFILECOMPRESSIONTYPE);
+    } else {
+      state_[f] = kFinished;
+      ++frontier_;
+      ++changes_;
+      ready_.store(b.out + b.outSize, std::memory_order_release);
+      if (frontier_ == n) done_.store(true, std::memory_order_release);
+    }
+    lock.unlock();
+    changed_.notify_all();
+    return Unit::Done;
   }
-  if (!done_.load(std::memory_order_relaxed)) {
-    // Stopped early: nothing more will come.
-    std::lock_guard<std::mutex> lock(mutex_);
-    delete static_cast<BlockInflater*>(zs_);
-    zs_ = nullptr;
-    done_.store(true, std::memory_order_release);
+  // A block ahead, not far from the one in order.
+  size_t k = std::max(ahead_, f + 1);
+  const size_t limit = std::min(n, f + lead_);
+  while (k < limit && state_[k] != kFree) ++k;
+  if (k < limit) {
+    state_[k] = kAhead;
+    ahead_ = k + 1;
+    std::unique_ptr<uint16_t[]> symbols;
+    if (!spare_.empty()) {
+      symbols = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    if (!symbols) symbols.reset(new (std::nothrow) uint16_t[kBlockMax + BlockDecoder::kSlack]);
+    const Block& b = blocks_[k];
+    bool ok = false;
+    size_t reach = 0;
+    if (symbols) {
+      ok = t->decoder.Decode(payload_ + b.in, b.inSize, symbols.get(), b.outSize);
+      reach = t->decoder.Reach();
+      if (ok && reach == 0) BlockDecoder::Finish(symbols.get(), b.outSize, nullptr, 0, out_.data() + b.out);
+    }
+    lock.lock();
+    if (!symbols) {
+      Fail(E_OUTOFMEMORY);
+    } else if (ok && reach) {
+      state_[k] = kSymbols;
+      symbols_[k] = std::move(symbols);
+      reach_[k] = static_cast<uint32_t>(reach);
+    } else {
+      state_[k] = ok ? kBytes : kDamaged;
+      spare_.push_back(std::move(symbols));
+    }
+    ++changes_;
+    lock.unlock();
+    changed_.notify_all();
+    return Unit::Done;
   }
-  progress_.notify_all();
+  // Nothing to take: wait until something changes.
+  const uint64_t seen = changes_;
+  changed_.wait(lock, [&] { return changes_ != seen || done_.load(std::memory_order_relaxed); });
+  return Unit::Waited;
 }
 
-void InflateStream::Start(bool onThread) {
-  if (!onThread) return;
+void InflateStream::Run() {
+  Tools* tools = new (std::nothrow) Tools;
+  if (tools && tools->inflater.Ready()) {
+    while (Work(tools) != Unit::End) {
+    }
+  }
+  delete tools;
+}
+
+void InflateStream::Start(unsigned workers) {
+  if (!workers || blocks_.size() < 2) return;
   try {
-    threaded_ = true;
-    worker_ = std::thread(&InflateStream::Run, this);
+    reader_ = new Tools;
+    if (!reader_->inflater.Ready()) throw std::bad_alloc();
+    const size_t n = blocks_.size();
+    state_.assign(n, kFree);
+    symbols_.resize(n);
+    reach_.assign(n, 0);
+    // A few blocks ahead per thread: enough to keep them busy, few
+    // enough that their symbols take little memory.
+    lead_ = 4 * (static_cast<size_t>(workers) + 1);
+    // Never more arrays than blocks ahead, and the one being finished: no
+    // allocation when they are given back.
+    spare_.reserve(lead_ + 1);
+  } catch (const std::bad_alloc&) {
+    delete reader_;
+    reader_ = nullptr;
+    return;
+  }
+  parallel_ = true;
+  try {
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back(&InflateStream::Run, this);
   } catch (const std::system_error&) {
-    // No thread to be had: inflate as the reader asks instead.
-    threaded_ = false;
+    // Fewer threads than asked for: the reader's thread makes up for them.
   }
 }
 
 size_t InflateStream::WaitFor(size_t want) {
-  if (!threaded_) {
+  if (!parallel_) {
     while (ready_.load(std::memory_order_relaxed) < want && Step()) {
     }
     return ready_.load(std::memory_order_relaxed);
   }
-  size_t ready = ready_.load(std::memory_order_acquire);
-  if (ready >= want || done_.load(std::memory_order_acquire)) return ready;
-  std::unique_lock<std::mutex> lock(mutex_);
-  progress_.wait(lock, [&] { return ready_.load(std::memory_order_acquire) >= want || done_.load(std::memory_order_acquire); });
-  return ready_.load(std::memory_order_acquire);
+  for (;;) {
+    const size_t ready = ready_.load(std::memory_order_acquire);
+    if (ready >= want || done_.load(std::memory_order_acquire)) return ready;
+    Work(reader_);
+  }
 }
 
-void InflateStream::Stop() {
-  if (worker_.joinable()) {
-    cancel_.store(true, std::memory_order_relaxed);
-    worker_.join();
-  }
-  delete static_cast<BlockInflater*>(zs_);
-  zs_ = nullptr;
-}
-
-HRESULT InflateStream::Finish(bool cancel) {
-  if (worker_.joinable()) {
-    if (cancel) cancel_.store(true, std::memory_order_relaxed);
-    worker_.join();
-  } else if (!threaded_) {
-    while (Step()) {
-    }
-  }
+HRESULT InflateStream::Finish() {
+  WaitFor(SIZE_MAX);
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
-  return done_.load() ? status_ : S_OK;
+  return status_;
 }
 
 HRESULT InflateMszip(const uint8_t* payload, size_t size, std::vector<uint8_t>* out) {
   InflateStream stream;
   HRESULT hr = stream.Open(payload, size);
   if (FAILED(hr)) return hr;
-  if (FAILED(hr = stream.Finish(false))) return hr;
+  if (FAILED(hr = stream.Finish())) return hr;
   out->assign(stream.data(), stream.data() + stream.size());
   return S_OK;
 }

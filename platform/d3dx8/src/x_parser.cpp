@@ -618,8 +618,8 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
   if (compressed) {
     if (FAILED(hr = stream.Open(body, bodySize))) return hr;
     // The reader asks for the text as it goes: inflated in its own thread,
-    // or by a worker running ahead on another core.
-    stream.Start(stream.size() >= threadedInflateFrom);
+    // or block-parallel with workers on the other cores it may use.
+    stream.Start(stream.size() >= threadedInflateFrom ? InflateWorkers() : 0);
     source = &stream;
     body = stream.data();
     bodySize = stream.size();
@@ -635,7 +635,7 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
   if (source) {
     // A damaged block is reported as such, whatever the reader made of the
     // bytes before it.
-    const HRESULT inflated = stream.Finish(FAILED(hr));
+    const HRESULT inflated = stream.Finish();
     if (FAILED(inflated)) {
       hr = inflated;
       if (error) {
@@ -649,6 +649,12 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
 }
 
 size_t ThreadedInflateFrom() { return AvailableCores() > 1 ? kThreadedInflateFrom : SIZE_MAX; }
+
+unsigned InflateWorkers() {
+  // At least one, so that a caller that asks for threads gets them.
+  const unsigned cores = std::min(AvailableCores(), kMaxInflateThreads);
+  return cores > 1 ? cores - 1 : 1;
+}
 
 std::string DescribeLoadError(const XLoadError& e) {
   std::string place;

@@ -64,11 +64,17 @@ std::string DescribeLoadError(const XLoadError& error);
 const XLoadError& LastLoadError();
 
 // Compressed payloads that inflate to at least this many bytes are inflated
-// on a worker thread while the reader follows, when the thread may use more
-// than one core (ThreadedInflateFrom); smaller ones, and all of them on one
-// core, are inflated by the reader's thread as it reads.
+// block-parallel by workers and the reader's thread while the reader
+// follows, when the thread may use more than one core (ThreadedInflateFrom);
+// smaller ones, and all of them on one core, are inflated by the reader's
+// thread as it reads.
 constexpr size_t kThreadedInflateFrom = size_t(1) << 20;
 size_t ThreadedInflateFrom();
+// The threads that inflate a large payload at most, the reader's included;
+// the workers besides the reader's thread (the usable cores less one, at
+// least one).
+constexpr unsigned kMaxInflateThreads = 8;
+unsigned InflateWorkers();
 
 // Parses a whole file (header included). On success `out` holds at least one
 // triangle and one material, triangles sorted by attribute; on failure
