@@ -344,7 +344,7 @@ TEST(BlockInflate, ParallelInflationGivesTheSerialBytesAndFailures) {
         ASSERT_EQ(stream.Open(reinterpret_cast<const uint8_t*>(bad.data()) + 16, bad.size() - 16), S_OK);
         stream.Start(workers);
         // The reader takes a little first, as a parser would.
-        stream.WaitFor(1000);
+        stream.WaitFor(0, 1000);
         const HRESULT hr = stream.Finish();
         if (workers == 0) serial = hr;
         EXPECT_EQ(hr, serial) << "workers " << workers << " at " << at;

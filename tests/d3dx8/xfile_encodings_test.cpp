@@ -1,5 +1,6 @@
 // The binary and compressed encodings load to the same mesh as the text one.
 #include <cstdint>
+#include <cstring>
 
 #include "fixtures.h"
 #include "x_errors.h"
@@ -103,6 +104,61 @@ TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
       EXPECT_EQ(first.attributes, along.attributes);
     }
   }
+}
+
+// Arrays the same to the bit.
+template <class V>
+bool SameBits(const V& a, const V& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+void ExpectSameData(const XMeshData& a, const XMeshData& b) {
+  EXPECT_EQ(a.fvf, b.fvf);
+  EXPECT_EQ(a.vertexCount, b.vertexCount);
+  EXPECT_TRUE(SameBits(a.positions, b.positions));
+  EXPECT_TRUE(SameBits(a.normals, b.normals));
+  EXPECT_TRUE(SameBits(a.colors, b.colors));
+  EXPECT_TRUE(SameBits(a.uvs, b.uvs));
+  EXPECT_TRUE(SameBits(a.indices, b.indices));
+  EXPECT_TRUE(SameBits(a.attributes, b.attributes));
+  ASSERT_EQ(a.materials.size(), b.materials.size());
+  for (size_t i = 0; i < a.materials.size(); ++i)
+    EXPECT_EQ(std::memcmp(&a.materials[i].material, &b.materials[i].material, sizeof(D3DMATERIAL8)), 0);
+}
+
+// Megabytes of compressed text, its output let go behind the reader, with
+// references back to its first bytes and to a mesh megabytes in, which are
+// inflated again: the mesh of the plain text, on one thread or several, and
+// an error at the end placed on the same line and column.
+TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
+  const std::string grid = xw::GridText(160, 120);
+  const std::string body = grid.substr(grid.find("Mesh Grid"));
+  std::string second = body;
+  second.replace(0, 9, "Mesh Second");
+  std::string text = "xof 0302txt 0032\nMaterial Red { 1;0;0;1;; 8; 1;1;1;; 0;0;0;; }\n";
+  text += body + second + body + body;  // the last two unnamed again: plain bytes to read past
+  text += "Mesh Tri { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; { Red } } }\n";
+  text += "Frame F { { Second } }\nFrame G { { Grid } }\n";
+  ASSERT_GT(text.size(), size_t(12) << 20);
+  const std::string file = xw::MszipCompress(text, 32768);
+  XMeshData plain;
+  ASSERT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &plain), S_OK);
+  for (size_t threadedFrom : {SIZE_MAX, size_t(0)}) {
+    XMeshData z;
+    ASSERT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &z, nullptr, threadedFrom), S_OK);
+    ExpectSameData(plain, z);
+  }
+  const std::string bad = text + "Frame H { { Nowhere } }\n";
+  const std::string badFile = xw::MszipCompress(bad, 32768);
+  XMeshData out;
+  XLoadError plainError, zError;
+  EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &out, nullptr, SIZE_MAX, &plainError),
+            DXFILEERR_BADDATAREFERENCE);
+  EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(badFile.data()), badFile.size(), &out, nullptr, 0, &zError),
+            DXFILEERR_BADDATAREFERENCE);
+  EXPECT_GT(plainError.line, 100000u);
+  EXPECT_EQ(zError.line, plainError.line);
+  EXPECT_EQ(zError.column, plainError.column);
 }
 
 TEST(XEncodings, DamagedBlocksFailTheSameWayWithEitherInflation) {

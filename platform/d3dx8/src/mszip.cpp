@@ -19,6 +19,7 @@
 #include <new>
 
 #include "block_inflate.h"
+#include "system.h"
 #include "x_errors.h"
 #include "xfile.h"
 
@@ -28,6 +29,14 @@ namespace {
 constexpr size_t kBlockMax = 32768;
 // Deflate cannot expand more than about 1032:1; a block claiming more is corrupt.
 constexpr size_t kMaxRatio = 1032;
+// Letting go behind the reader: what stays held before it, how much goes at
+// a time at least, and how many blocks there are from a saved dictionary to
+// the next (about a megabyte of output).
+constexpr size_t kLetGoBehind = size_t(2) << 20;
+constexpr size_t kLetGoStep = size_t(4) << 20;
+constexpr size_t kCheckpointEvery = 32;
+// How far past what the reader asked for the workers may inflate meanwhile.
+constexpr size_t kRunAhead = size_t(8) << 20;
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -186,7 +195,9 @@ InflateStream::Unit InflateStream::Work(Tools* t) {
   if (done_.load(std::memory_order_relaxed)) return Unit::End;
   const size_t n = blocks_.size();
   const size_t f = frontier_;
-  if (!inOrderBusy_ && state_[f] != kAhead) {
+  // Letting go behind the reader, the workers stay within kRunAhead of it.
+  const bool inReach = blocks_[f].out < horizon_;
+  if (!inOrderBusy_ && state_[f] != kAhead && inReach) {
     // The next block in order: inflated with its dictionary, or finished
     // from what was decoded ahead.
     const uint8_t st = state_[f];
@@ -225,7 +236,7 @@ InflateStream::Unit InflateStream::Work(Tools* t) {
   }
   // A block ahead, not far from the one in order.
   size_t k = std::max(ahead_, f + 1);
-  const size_t limit = std::min(n, f + lead_);
+  const size_t limit = inReach ? std::min(n, f + lead_) : f;
   while (k < limit && state_[k] != kFree) ++k;
   if (k < limit) {
     state_[k] = kAhead;
@@ -304,11 +315,21 @@ void InflateStream::Start(unsigned workers) {
   }
 }
 
-size_t InflateStream::WaitFor(size_t want) {
+size_t InflateStream::Forward(size_t want) {
   if (!parallel_) {
     while (ready_.load(std::memory_order_relaxed) < want && Step()) {
     }
     return ready_.load(std::memory_order_relaxed);
+  }
+  if (letGo_) {
+    const size_t horizon = want > SIZE_MAX - kRunAhead ? SIZE_MAX : want + kRunAhead;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (horizon > horizon_) {
+      horizon_ = horizon;
+      ++changes_;
+      lock.unlock();
+      changed_.notify_all();
+    }
   }
   for (;;) {
     const size_t ready = ready_.load(std::memory_order_acquire);
@@ -317,8 +338,97 @@ size_t InflateStream::WaitFor(size_t want) {
   }
 }
 
+size_t InflateStream::WaitFor(size_t from, size_t want) {
+  if (!letGo_ || blocks_.empty()) return Forward(want);
+  if (from < blocks_[kept_].out) return Revisit(from, want);
+  DropRevisit();
+  const size_t ready = Forward(want);
+  LetGo(from);
+  return ready;
+}
+
+size_t InflateStream::BlockAt(size_t offset) const {
+  const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), offset,
+                                   [](size_t o, const Block& b) { return o < b.out; });
+  return it == blocks_.begin() ? 0 : static_cast<size_t>(it - blocks_.begin()) - 1;
+}
+
+void InflateStream::LetGo(size_t from) {
+  // Bytes this far behind the reader go; it reads again from a checkpoint
+  // whatever it comes back to. The 32 KiB before the first block held stay,
+  // as the dictionaries of the checkpoints that come next.
+  from = std::min(from, ready_.load(std::memory_order_acquire));
+  if (from < kLetGoBehind + kLetGoStep) return;
+  const size_t keep = BlockAt(from - kLetGoBehind);
+  if (keep <= kept_ || blocks_[keep].out < released_ + kLetGoStep + kBlockMax) return;
+  try {
+    checkpoints_.resize(keep / kCheckpointEvery + 1);
+    for (size_t c = (kept_ / kCheckpointEvery + 1) * kCheckpointEvery; c <= keep; c += kCheckpointEvery) {
+      const size_t at = blocks_[c].out, dict = at < kBlockMax ? at : kBlockMax;
+      checkpoints_[c / kCheckpointEvery].assign(out_.data() + at - dict, out_.data() + at);
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // all is still held; try again further on
+  }
+  kept_ = keep;
+  const size_t to = blocks_[keep].out - kBlockMax;
+  ReleasePages(out_.data() + released_, to - released_);
+  released_ = to;
+}
+
+void InflateStream::DropRevisit() {
+  if (!revisiting_) return;
+  revisiting_ = false;
+  if (revNext_ == revFirst_) return;
+  // Only what lies in the pages already handed back goes again.
+  const size_t begin = blocks_[revFirst_].out;
+  const size_t end = std::min(released_, blocks_[revNext_ - 1].out + blocks_[revNext_ - 1].outSize);
+  if (end > begin) ReleasePages(out_.data() + begin, end - begin);
+}
+
+size_t InflateStream::Revisit(size_t from, size_t want) {
+  if (revisiting_ && (from < blocks_[revFirst_].out || from > blocks_[revNext_].out)) DropRevisit();
+  if (!revisiting_) {
+    if (!reader_) {
+      reader_ = new (std::nothrow) Tools;
+      if (!reader_ || !reader_->inflater.Ready()) {
+        delete reader_;
+        reader_ = nullptr;
+        return from;
+      }
+    }
+    revFirst_ = BlockAt(from) / kCheckpointEvery * kCheckpointEvery;
+    revNext_ = revFirst_;
+    revisiting_ = true;
+  }
+  // In order from the checkpoint: its first block with the saved
+  // dictionary, the next ones with what came before them.
+  while (revNext_ < kept_ && blocks_[revNext_].out < want) {
+    const Block& b = blocks_[revNext_];
+    uint8_t* out = out_.data() + b.out;
+    const bool first = revNext_ == revFirst_;
+    const std::vector<uint8_t>* saved = first && revNext_ ? &checkpoints_[revNext_ / kCheckpointEvery] : nullptr;
+    const uint8_t* dict = saved ? saved->data() + saved->size() : out;
+    const size_t dictSize = saved ? saved->size() : first ? 0 : std::min(b.out, kBlockMax);
+    // The bytes were inflated once; they inflate the same way again.
+    if (!reader_->inflater.Block(payload_ + b.in, b.inSize, out, b.outSize, dict - dictSize, dictSize)) return from;
+    ++revNext_;
+    // Far enough in, the revisited bytes behind the reader go too.
+    const size_t cut = from > kLetGoBehind ? BlockAt(from - kLetGoBehind) : 0;
+    if (cut > revFirst_ + kCheckpointEvery && cut < revNext_) {
+      const size_t begin = blocks_[revFirst_].out, end = std::min(released_, blocks_[cut].out - kBlockMax);
+      if (end > begin) ReleasePages(out_.data() + begin, end - begin);
+      revFirst_ = BlockAt(end) + 1;
+    }
+  }
+  if (revNext_ < kept_) return blocks_[revNext_].out;
+  // Up to the bytes held: what follows them is there too.
+  return Forward(want);
+}
+
 HRESULT InflateStream::Finish() {
-  WaitFor(SIZE_MAX);
+  DropRevisit();
+  Forward(SIZE_MAX);
   for (std::thread& t : workers_) t.join();
   workers_.clear();
   std::lock_guard<std::mutex> lock(mutex_);

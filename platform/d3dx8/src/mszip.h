@@ -22,9 +22,10 @@ namespace vok::d3dx {
 // What a token reader waits on when its bytes arrive over time.
 class ByteSource {
  public:
-  // Blocks until at least `want` bytes are there or no more will come;
-  // returns how many are there.
-  virtual size_t WaitFor(size_t want) = 0;
+  // Blocks until the bytes [from, want) are there or no more will come;
+  // returns the end of what is there from `from` on. Bytes well before
+  // `from` may be let go, so a reader that goes back asks again from there.
+  virtual size_t WaitFor(size_t from, size_t want) = 0;
 
  protected:
   ~ByteSource() = default;
@@ -40,6 +41,14 @@ class InflateStream final : public ByteSource {
   // Checks every block header against the sizes before anything is
   // allocated, then allocates the output.
   HRESULT Open(const uint8_t* payload, size_t size);
+  // From now on, the pages of output the reader has left well behind are
+  // handed back to the system, and inflated again from a saved dictionary
+  // if the reader comes back to them. data() then no longer holds the
+  // whole output.
+  void LetGoBehindReader() {
+    letGo_ = true;
+    horizon_ = 0;
+  }
   // With no workers, blocks are inflated in order as WaitFor asks for them,
   // each with the previous 32 KiB as its dictionary, in the reader's thread.
   // With workers, one thread at a time inflates the blocks in order that
@@ -52,7 +61,7 @@ class InflateStream final : public ByteSource {
   // fails the payload, wherever the reader stopped.
   HRESULT Finish();
 
-  size_t WaitFor(size_t want) override;
+  size_t WaitFor(size_t from, size_t want) override;
   const uint8_t* data() const { return out_.data(); }
   size_t size() const { return out_.size(); }
 
@@ -73,6 +82,16 @@ class InflateStream final : public ByteSource {
   Unit Work(Tools* tools);
   void Run();
   void Fail(HRESULT hr);  // mutex_ held
+  // Inflates in order until `want` bytes are there; returns how many are.
+  size_t Forward(size_t want);
+  // The reader far enough past the blocks it no longer reads: saves the
+  // dictionaries of the checkpoints among them and lets their pages go.
+  void LetGo(size_t from);
+  // The reader back in bytes let go: inflates them again, from the
+  // checkpoint before `from`, up to `want` or the bytes still held.
+  size_t Revisit(size_t from, size_t want);
+  void DropRevisit();
+  size_t BlockAt(size_t offset) const;  // the block holding that byte
 
   const uint8_t* payload_ = nullptr;
   std::vector<Block> blocks_;
@@ -91,6 +110,7 @@ class InflateStream final : public ByteSource {
   size_t ahead_ = 0;     // where to look for a block to decode ahead
   size_t lead_ = 0;      // how far ahead of the frontier blocks are decoded
   bool inOrderBusy_ = false;
+  size_t horizon_ = SIZE_MAX;  // the workers inflate the blocks before this
   uint64_t changes_ = 0;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
@@ -98,6 +118,18 @@ class InflateStream final : public ByteSource {
   std::atomic<size_t> ready_{0};
   std::atomic<bool> done_{false};
   HRESULT status_ = S_OK;
+
+  // Letting go behind the reader (the reader's thread only): bytes from
+  // the start of block kept_ on are held; [0, released_) has been handed
+  // back, but for the blocks [revFirst_, revNext_) inflated again.
+  bool letGo_ = false;
+  size_t kept_ = 0;
+  size_t released_ = 0;
+  size_t revFirst_ = 0, revNext_ = 0;
+  bool revisiting_ = false;
+  // Per checkpoint (every kCheckpointEvery blocks, from the first let go):
+  // the 32 KiB before it, for inflating from there again.
+  std::vector<std::vector<uint8_t>> checkpoints_;
 };
 
 }  // namespace vok::d3dx

@@ -16,6 +16,10 @@ constexpr size_t kLargePage = size_t(2) << 20;
 // that may be ignored.
 void AdviseLargePages(void* p, size_t bytes) noexcept;
 
+// Hands the whole small pages of [p, p + bytes) back to the system: their
+// contents are lost (read as zeros, or anything), the memory stays usable.
+void ReleasePages(void* p, size_t bytes) noexcept;
+
 // The cores this thread may run on (at least 1).
 unsigned AvailableCores() noexcept;
 

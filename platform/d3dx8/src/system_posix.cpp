@@ -1,5 +1,5 @@
-// The system's part on Linux: transparent huge pages by madvise, the cores
-// of the thread's affinity mask.
+// The system's part on Linux: transparent huge pages and pages handed back
+// by madvise, the cores of the thread's affinity mask.
 #include "system.h"
 
 #include <sched.h>
@@ -18,6 +18,13 @@ void AdviseLargePages(void* p, size_t bytes) noexcept {
   (void)p;
   (void)bytes;
 #endif
+}
+
+void ReleasePages(void* p, size_t bytes) noexcept {
+  const uintptr_t page = 4096;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 unsigned AvailableCores() noexcept {

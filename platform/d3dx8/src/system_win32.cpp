@@ -11,6 +11,9 @@ namespace vok::d3dx {
 
 void AdviseLargePages(void*, size_t) noexcept {}
 
+// Heap pages stay committed on Windows: the memory is only not made smaller.
+void ReleasePages(void*, size_t) noexcept {}
+
 unsigned AvailableCores() noexcept {
   DWORD_PTR process = 0, system = 0;
   if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;

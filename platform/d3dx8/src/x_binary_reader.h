@@ -28,8 +28,11 @@ class BinaryReader {
         floatSize_(doubles ? 8 : 4) {}
 
   size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
+  // With a source, the bytes there are asked for again: those behind the
+  // reader may have been let go.
   void Seek(size_t offset) {
     p_ = begin_ + offset;
+    if (source_) end_ = p_;
     listLeft_ = 0;
   }
   uint64_t MaxValues() const { return listLeft_ + static_cast<uint64_t>(limit_ - p_) / 4; }
@@ -196,7 +199,7 @@ class BinaryReader {
     if (!source_ || n > static_cast<uint64_t>(limit_ - p_)) return false;
     const size_t total = static_cast<size_t>(limit_ - begin_);
     const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + static_cast<size_t>(n) + (1 << 20));
-    end_ = begin_ + std::min(total, source_->WaitFor(want));
+    end_ = begin_ + std::min(total, source_->WaitFor(static_cast<size_t>(p_ - begin_), want));
     return n <= static_cast<uint64_t>(end_ - p_);
   }
   bool PeekId(uint16_t* t) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
@@ -172,7 +173,12 @@ class Walker {
     if (!name.empty() && rereading_ == 0) {
       const uint32_t index = static_cast<uint32_t>(named_.size());
       named_.push_back({c->kind, false, r_.Tell()});
-      uint32_t& first = names_[name].index[c->kind];
+      auto it = names_.find(name);
+      if (it == names_.end()) {
+        // The key is a copy: the text it was read from may be let go.
+        it = names_.emplace(nameStore_.emplace_back(name), FirstOfName()).first;
+      }
+      uint32_t& first = it->second.index[c->kind];
       if (first == kNoIndex) first = index;
       c->named = index;
     }
@@ -569,6 +575,7 @@ class Walker {
   bool failed_ = false;
   std::vector<Named> named_;
   std::unordered_map<std::string_view, FirstOfName> names_;
+  std::deque<std::string> nameStore_;  // the keys of names_
   std::vector<Level> levels_;
   std::vector<D3DXMATRIX> matrices_;
   int rereading_ = 0;  // references being read again
@@ -617,6 +624,8 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
   ByteSource* source = nullptr;
   if (compressed) {
     if (FAILED(hr = stream.Open(body, bodySize))) return hr;
+    // What the reader has left well behind is let go as it reads on.
+    stream.LetGoBehindReader();
     // The reader asks for the text as it goes: inflated in its own thread,
     // or block-parallel with workers on the other cores it may use.
     stream.Start(stream.size() >= threadedInflateFrom ? InflateWorkers() : 0);

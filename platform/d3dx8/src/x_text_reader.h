@@ -23,25 +23,38 @@ class TextReader {
       : begin_(begin), p_(begin), end_(source ? begin : end), limit_(end), source_(source) {}
 
   size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
-  void Seek(size_t offset) { p_ = begin_ + offset; }
+  // With a source, the text there is asked for again: what is behind the
+  // reader may have been let go.
+  void Seek(size_t offset) {
+    p_ = begin_ + offset;
+    if (source_) end_ = p_;
+  }
   // An upper bound on how many values the rest of the text can hold.
   uint64_t MaxValues() const { return static_cast<uint64_t>(limit_ - p_) / 2 + 1; }
 
   // Line and column (1-based) of a position already read, counted as in the
-  // whole file: the 16-byte header opens line 1.
-  void Place(size_t offset, uint32_t* line, uint32_t* column) const {
-    const char* at = begin_ + std::min(offset, static_cast<size_t>(end_ - begin_));
+  // whole file: the 16-byte header opens line 1. With a source, the text is
+  // asked for again piece by piece from the start.
+  void Place(size_t offset, uint32_t* line, uint32_t* column) {
+    const size_t at = std::min(offset, static_cast<size_t>(source_ ? limit_ - begin_ : end_ - begin_));
+    const size_t resume = Tell();
     uint32_t lines = 1;
-    const char* lineStart = nullptr;
-    for (const char* q = begin_; q < at; ++q) {
-      const void* nl = std::memchr(q, '\n', static_cast<size_t>(at - q));
-      if (!nl) break;
-      q = static_cast<const char*>(nl);
-      ++lines;
-      lineStart = q + 1;
+    size_t lineStart = SIZE_MAX;
+    for (size_t q = 0; q < at;) {
+      const size_t there = source_ ? std::min(at, source_->WaitFor(q, at)) : at;
+      if (there <= q) break;
+      for (const char* c = begin_ + q; c < begin_ + there;) {
+        const void* nl = std::memchr(c, '\n', static_cast<size_t>(begin_ + there - c));
+        if (!nl) break;
+        c = static_cast<const char*>(nl) + 1;
+        ++lines;
+        lineStart = static_cast<size_t>(c - begin_);
+      }
+      q = there;
     }
+    Seek(resume);
     *line = lines;
-    *column = static_cast<uint32_t>(lineStart ? at - lineStart + 1 : at - begin_ + 17);
+    *column = static_cast<uint32_t>(lineStart != SIZE_MAX ? at - lineStart + 1 : at + 17);
   }
 
   Tok Peek() {
@@ -152,7 +165,10 @@ class TextReader {
     if (p_ >= end_ || *p_ != '"') return false;
     const size_t start = static_cast<size_t>(p_ + 1 - begin_);
     ++p_;
-    if (!SkipPast('"')) return false;
+    hold_ = start;  // held while the string is read
+    const bool closed = SkipPast('"');
+    hold_ = SIZE_MAX;
+    if (!closed) return false;
     out->assign(begin_ + start, p_ - 1);
     return true;
   }
@@ -279,7 +295,7 @@ class TextReader {
     const size_t have = static_cast<size_t>(end_ - begin_);
     const size_t total = static_cast<size_t>(limit_ - begin_);
     const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 16 * kAhead);
-    const size_t got = source_->WaitFor(std::max(want, have + 1));
+    const size_t got = source_->WaitFor(std::min(hold_, static_cast<size_t>(p_ - begin_)), std::max(want, have + 1));
     end_ = begin_ + std::min(got, total);
     return static_cast<size_t>(end_ - begin_) > have;
   }
@@ -292,6 +308,7 @@ class TextReader {
   const char* end_;    // what may be read now
   const char* limit_;  // the end of the whole text
   ByteSource* source_;
+  size_t hold_ = SIZE_MAX;  // the reader still needs the text from here
 };
 
 }  // namespace vok::d3dx
