@@ -5,6 +5,8 @@
 // of 41 small files of mixed encodings loaded one after another.
 #include <benchmark/benchmark.h>
 #include <d3dx8.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -217,6 +219,83 @@ void LoadMeshFromX(benchmark::State& state) {
   state.counters["peak_vs_2x_file_mesh"] = held / static_cast<double>(2 * (file.size() + meshBytes));
 }
 BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs `d3dx8_xload_files peak FILE` (next to this program) to its end; its
+// peak resident memory in bytes, 0 when it does not run or fails.
+size_t RunLoader(const std::string& file) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 0;
+  self[n] = 0;
+  std::string tool(self);
+  tool = tool.substr(0, tool.rfind('/') + 1) + "d3dx8_xload_files";
+  std::string verb = "peak", path = file;
+  char* argv[] = {tool.data(), verb.data(), path.data(), nullptr};
+  int out[2];
+  if (pipe(out) != 0) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid;
+  const bool spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; spawned && (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(out[0]);
+  int status = 0;
+  if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  return static_cast<size_t>(std::strtoull(text.c_str(), nullptr, 10)) * 1024;
+}
+
+// Whole processes loading one file: time, and peak resident memory (less
+// that of the same program loading nothing) against twice the file and the
+// mesh. Resident memory also sees the pages of inflated text handed back
+// while their heap block stays allocated, which the heap meter does not.
+void LoadAsProcess(benchmark::State& state) {
+  const Kind kind = static_cast<Kind>(state.range(0));
+  const std::string& file = File(kind);
+  std::string name = TempFile(file);
+  if (name.empty()) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  // The finished mesh, from a load in this process.
+  MemoryDevice* device = CreateMemoryDevice();
+  const size_t before = HeapInUse();
+  ID3DXMesh* mesh = nullptr;
+  ID3DXBuffer* materials = nullptr;
+  DWORD count = 0;
+  size_t meshBytes = 0;
+  if (SUCCEEDED(D3DXLoadMeshFromX(name.data(), D3DXMESH_MANAGED, device, nullptr, &materials, &count, &mesh))) {
+    meshBytes = HeapInUse() - before;
+    materials->Release();
+    mesh->Release();
+  }
+  device->Release();
+  // The program with a one-triangle file: its own resident memory.
+  std::string empty = TempFile("xof 0302txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
+  const size_t idle = empty.empty() ? 0 : RunLoader(empty);
+  if (!empty.empty()) std::remove(empty.c_str());
+  size_t peak = 0;
+  for (auto _ : state) {
+    peak = RunLoader(name);
+    if (!peak || !idle || !meshBytes) {
+      state.SkipWithError("the loader did not run");
+      break;
+    }
+  }
+  std::remove(name.c_str());
+  const double resident = static_cast<double>(peak > idle ? peak - idle : 0);
+  state.SetLabel(kNames[kind]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["rss_peak_MB"] = resident / 1e6;
+  state.counters["rss_vs_2x_file_mesh"] = resident / static_cast<double>(2 * (file.size() + meshBytes));
+}
+BENCHMARK(LoadAsProcess)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The 41 small files, each loaded and released in turn, as a character's
 // parts are.

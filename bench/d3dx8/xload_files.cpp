@@ -1,7 +1,9 @@
 // For timing whole processes: `d3dx8_xload_files write DIR` writes the
 // benchmark files (grid.{text,binary,tzip,bzip}.x and the set of 41 small
 // files) into DIR; `d3dx8_xload_files load FILE...` loads each file once
-// with D3DXLoadMeshFromX onto the in-memory device.
+// with D3DXLoadMeshFromX onto the in-memory device; `d3dx8_xload_files peak
+// FILE...` does the same and then prints the process's peak resident memory
+// in KiB (VmHWM), which a parent's rusage does not give after exec.
 #include <d3dx8.h>
 
 #include <cstdio>
@@ -15,7 +17,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: d3dx8_xload_files write DIR | load FILE...\n");
+  std::fprintf(stderr, "usage: d3dx8_xload_files write DIR | load FILE... | peak FILE...\n");
   return 2;
 }
 
@@ -30,7 +32,7 @@ bool Write(const std::string& path, const std::string& bytes) {
 int main(int argc, char** argv) {
   using namespace vok::d3dx;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: d3dx8_xload_files write DIR | load FILE...\n");
+    std::printf("usage: d3dx8_xload_files write DIR | load FILE... | peak FILE...\n");
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "write") == 0) {
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc < 3 || std::strcmp(argv[1], "load") != 0) return Usage();
+  const bool peak = argc >= 2 && std::strcmp(argv[1], "peak") == 0;
+  if (argc < 3 || (!peak && std::strcmp(argv[1], "load") != 0)) return Usage();
   MemoryDevice* device = CreateMemoryDevice();
   int failed = 0;
   for (int i = 2; i < argc; ++i) {
@@ -67,5 +70,11 @@ int main(int argc, char** argv) {
     mesh->Release();
   }
   device->Release();
+  if (peak) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.compare(0, 6, "VmHWM:") == 0) std::printf("%s\n", line.c_str() + 6);
+  }
   return failed ? 1 : 0;
 }
