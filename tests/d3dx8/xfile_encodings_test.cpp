@@ -1,4 +1,6 @@
 // The binary and compressed encodings load to the same mesh as the text one.
+#include <sched.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -159,6 +161,28 @@ TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
   EXPECT_GT(plainError.line, 100000u);
   EXPECT_EQ(zError.line, plainError.line);
   EXPECT_EQ(zError.column, plainError.column);
+}
+
+// Threads only where the thread may use more than one core.
+TEST(XEncodings, OnOneCoreNoThreadInflates) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0, second = -1;
+  while (!CPU_ISSET(first, &all)) ++first;
+  for (int c = first + 1; c < CPU_SETSIZE && second < 0; ++c)
+    if (CPU_ISSET(c, &all)) second = c;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(ThreadedInflateFrom(), SIZE_MAX);
+  if (second >= 0) {
+    CPU_SET(second, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(ThreadedInflateFrom(), kThreadedInflateFrom);
+    EXPECT_EQ(InflateWorkers(), 1u);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(XEncodings, DamagedBlocksFailTheSameWayWithEitherInflation) {

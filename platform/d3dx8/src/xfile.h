@@ -67,8 +67,9 @@ const XLoadError& LastLoadError();
 // block-parallel by workers and the reader's thread while the reader
 // follows, when the thread may use more than one core (ThreadedInflateFrom);
 // smaller ones, and all of them on one core, are inflated by the reader's
-// thread as it reads.
-constexpr size_t kThreadedInflateFrom = size_t(1) << 20;
+// thread as it reads (for a few megabytes, starting threads costs more than
+// they save).
+constexpr size_t kThreadedInflateFrom = size_t(8) << 20;
 size_t ThreadedInflateFrom();
 // The threads that inflate a large payload at most, the reader's included;
 // the workers besides the reader's thread (the usable cores less one, at
