@@ -128,8 +128,8 @@ enum : uint8_t {
   kFree,      // not begun
   kInOrder,   // being inflated in order, with its dictionary
   kAhead,     // being decoded ahead, without its history
+  kTaken,     // being decoded ahead, and inflated in order meanwhile
   kSymbols,   // decoded ahead; its symbols wait for the history
-  kBytes,     // decoded ahead, its bytes in place: it did not reach back
   kDamaged,   // decoded ahead, and damaged
   kFinished,  // in the output
 };
@@ -197,19 +197,21 @@ InflateStream::Unit InflateStream::Work(Tools* t) {
   const size_t f = frontier_;
   // Letting go behind the reader, the workers stay within kRunAhead of it.
   const bool inReach = blocks_[f].out < horizon_;
-  if (!inOrderBusy_ && state_[f] != kAhead && inReach) {
+  if (!inOrderBusy_ && inReach) {
     // The next block in order: inflated with its dictionary, or finished
-    // from what was decoded ahead.
+    // from what was decoded ahead. One still being decoded ahead is not
+    // waited for: inflating it takes less than the wait.
     const uint8_t st = state_[f];
     inOrderBusy_ = true;
     if (st == kFree) state_[f] = kInOrder;
+    if (st == kAhead) state_[f] = kTaken;
     std::unique_ptr<uint16_t[]> symbols = std::move(symbols_[f]);
     const size_t reach = reach_[f];
     lock.unlock();
     const Block& b = blocks_[f];
     uint8_t* out = out_.data() + b.out;
     bool ok = true;
-    if (st == kFree) {
+    if (st == kFree || st == kAhead) {
       const size_t dict = b.out < kBlockMax ? b.out : kBlockMax;
       ok = t->inflater.Block(payload_ + b.in, b.inSize, out, b.outSize, out - dict, dict);
     } else if (st == kSymbols) {
@@ -234,8 +236,9 @@ InflateStream::Unit InflateStream::Work(Tools* t) {
     changed_.notify_all();
     return Unit::Done;
   }
-  // A block ahead, not far from the one in order.
-  size_t k = std::max(ahead_, f + 1);
+  // A block ahead, not far from the one in order, nor so near that it
+  // reaches that block before it is decoded.
+  size_t k = std::max(ahead_, f + lead_ / 2 - 1);
   const size_t limit = inReach ? std::min(n, f + lead_) : f;
   while (k < limit && state_[k] != kFree) ++k;
   if (k < limit) {
@@ -254,17 +257,20 @@ InflateStream::Unit InflateStream::Work(Tools* t) {
     if (symbols) {
       ok = t->decoder.Decode(payload_ + b.in, b.inSize, symbols.get(), b.outSize);
       reach = t->decoder.Reach();
-      if (ok && reach == 0) BlockDecoder::Finish(symbols.get(), b.outSize, nullptr, 0, out_.data() + b.out);
     }
     lock.lock();
-    if (!symbols) {
-      Fail(E_OUTOFMEMORY);
-    } else if (ok && reach) {
+    // Its symbols only: the block may have been taken in order meanwhile
+    // (its bytes being written there, or finished).
+    if (state_[k] != kAhead) {
+      if (symbols) spare_.push_back(std::move(symbols));
+    } else if (!symbols) {
+      state_[k] = kFree;  // left to the one in order
+    } else if (ok) {
       state_[k] = kSymbols;
       symbols_[k] = std::move(symbols);
       reach_[k] = static_cast<uint32_t>(reach);
     } else {
-      state_[k] = ok ? kBytes : kDamaged;
+      state_[k] = kDamaged;
       spare_.push_back(std::move(symbols));
     }
     ++changes_;
