@@ -434,6 +434,14 @@ size_t InflateStream::Revisit(size_t from, size_t want) {
 
 HRESULT InflateStream::Finish() {
   DropRevisit();
+  if (letGo_) {
+    // The reader is done: the rest is only inflated to be checked, and let
+    // go as it is.
+    for (size_t at = ready_.load(std::memory_order_acquire); !done_.load(std::memory_order_acquire);) {
+      at = Forward(at + kLetGoStep);
+      LetGo(at);
+    }
+  }
   Forward(SIZE_MAX);
   for (std::thread& t : workers_) t.join();
   workers_.clear();
