@@ -89,25 +89,6 @@ TEST(XEncodings, CompressedFilesLoadLikeTheirSources) {
   }
 }
 
-// Inflating on a worker thread while the reader follows gives the same mesh
-// as inflating first, for many small blocks and refills of the reader.
-TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
-  for (const std::string& source : {xw::GridText(120, 40), xw::GridBinary(120, 40)}) {
-    for (size_t block : {size_t(32768), size_t(700)}) {
-      const std::string file = xw::MszipCompress(source, block);
-      const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
-      XMeshData first, along;
-      ASSERT_EQ(ParseXFile(bytes, file.size(), &first, nullptr, SIZE_MAX), S_OK);
-      ASSERT_EQ(ParseXFile(bytes, file.size(), &along, nullptr, 0), S_OK);
-      EXPECT_EQ(first.positions, along.positions);
-      EXPECT_EQ(first.normals, along.normals);
-      EXPECT_EQ(first.uvs, along.uvs);
-      EXPECT_EQ(first.indices, along.indices);
-      EXPECT_EQ(first.attributes, along.attributes);
-    }
-  }
-}
-
 // Arrays the same to the bit.
 template <class V>
 bool SameBits(const V& a, const V& b) {
@@ -126,6 +107,34 @@ void ExpectSameData(const XMeshData& a, const XMeshData& b) {
   ASSERT_EQ(a.materials.size(), b.materials.size());
   for (size_t i = 0; i < a.materials.size(); ++i)
     EXPECT_EQ(std::memcmp(&a.materials[i].material, &b.materials[i].material, sizeof(D3DMATERIAL8)), 0);
+}
+
+// Inflating with workers while the reader follows gives the mesh of
+// inflating in the reader's thread alone, to the bit, for many small blocks
+// and refills of the reader, with the thread allowed two cores (one worker)
+// and then all of them (up to seven).
+TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
+  for (const std::string& source : {xw::GridText(120, 40), xw::GridBinary(120, 40)}) {
+    for (size_t block : {size_t(32768), size_t(700)}) {
+      const std::string file = xw::MszipCompress(source, block);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+      XMeshData first;
+      ASSERT_EQ(ParseXFile(bytes, file.size(), &first, nullptr, SIZE_MAX), S_OK);
+      for (const cpu_set_t* cores : {&two, &all}) {
+        ASSERT_EQ(sched_setaffinity(0, sizeof *cores, cores), 0);
+        XMeshData along;
+        ASSERT_EQ(ParseXFile(bytes, file.size(), &along, nullptr, 0), S_OK);
+        ExpectSameData(first, along);
+      }
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 // Megabytes of compressed text, its output let go behind the reader, with
