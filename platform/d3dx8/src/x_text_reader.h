@@ -186,7 +186,7 @@ class TextReader {
   // The common plain form, [-]digits[.digits] with at most 19 digits whose
   // value is at most 2^53, at most 22 after the point, and nothing special
   // after it (see Nearest). Anything else goes to from_chars.
-  bool FastFloat(float* out) {
+  [[gnu::always_inline]] bool FastFloat(float* out) {
     const char* q = p_;
     const bool negative = q < end_ && *q == '-';
     if (negative) ++q;
