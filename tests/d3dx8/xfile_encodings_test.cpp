@@ -1,8 +1,12 @@
 // The binary and compressed encodings load to the same mesh as the text one.
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "x_errors.h"
@@ -72,6 +76,99 @@ TEST(XEncodings, BinaryLoadsLikeText) {
   EXPECT_EQ(text.Vertices()[0].pos[1], 3.0f);
   EXPECT_STREQ(bin.Material(0).pTextureFilename, "a.png");
 }
+
+// Normal faces that repeat the vertex faces, wholly or for a while, in text
+// and binary: each vertex gets the normal its corners name, and a vertex
+// met with two normals is copied.
+struct NormalFacesCase {
+  const char* name;
+  std::vector<std::vector<uint32_t>> faces, normalFaces;
+  std::vector<uint32_t> normalOf;  // per output vertex: the normal it carries
+  std::vector<uint32_t> copies;    // per vertex past the file's: the one copied
+};
+void PrintTo(const NormalFacesCase& c, std::ostream* os) { *os << c.name; }
+
+class XNormalFaces : public testing::TestWithParam<NormalFacesCase> {};
+
+TEST_P(XNormalFaces, EachVertexCarriesTheNormalItsCornersName) {
+  const NormalFacesCase& c = GetParam();
+  uint32_t nV = 0;
+  for (const auto& f : c.faces)
+    for (uint32_t v : f) nV = std::max(nV, v + 1);
+  // Normal i points along one of the six axes, so that normalising keeps it.
+  const auto axis = [](uint32_t i, uint32_t k) { return k == i % 3 ? (i % 6 < 3 ? 1.0f : -1.0f) : 0.0f; };
+  std::vector<float> positions, normals;
+  for (uint32_t i = 0; i < nV; ++i) {
+    positions.insert(positions.end(), {float(i), float(i * i), 1.0f});
+    normals.insert(normals.end(), {axis(i, 0), axis(i, 1), axis(i, 2)});
+  }
+  const auto faceInts = [](const std::vector<std::vector<uint32_t>>& faces) {
+    std::vector<uint32_t> out{static_cast<uint32_t>(faces.size())};
+    for (const auto& f : faces) {
+      out.push_back(static_cast<uint32_t>(f.size()));
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+  };
+  const auto faceText = [](const std::vector<std::vector<uint32_t>>& faces) {
+    std::string t = std::to_string(faces.size()) + ";";
+    for (size_t i = 0; i < faces.size(); ++i) {
+      t += " " + std::to_string(faces[i].size()) + ";";
+      for (size_t k = 0; k < faces[i].size(); ++k) t += (k ? "," : "") + std::to_string(faces[i][k]);
+      t += i + 1 < faces.size() ? ";," : ";;";
+    }
+    return t;
+  };
+  const auto floatText = [](const std::vector<float>& v) {
+    std::string t;
+    for (size_t i = 0; i < v.size(); i += 3)
+      t += std::to_string(v[i]) + ";" + std::to_string(v[i + 1]) + ";" + std::to_string(v[i + 2]) +
+           (i + 3 < v.size() ? ";," : ";;");
+    return t;
+  };
+  const std::string text = "xof 0302txt 0032\nMesh { " + std::to_string(nV) + "; " + floatText(positions) + " " +
+                           faceText(c.faces) + "\n MeshNormals { " + std::to_string(nV) + "; " + floatText(normals) +
+                           " " + faceText(c.normalFaces) + " } }";
+  BinaryBuilder b(false);
+  b.Object("Mesh").Ints({nV}).Floats(positions).Ints(faceInts(c.faces));
+  b.Object("MeshNormals").Ints({nV}).Floats(normals).Ints(faceInts(c.normalFaces)).Close().Close();
+  Loaded t, bin;
+  LoadBytes(&t, text);
+  LoadBytes(&bin, b.Bytes());
+  ExpectSameMesh(t, bin);
+  ASSERT_EQ(t.hr, S_OK);
+  const auto vertices = t.Vertices();
+  ASSERT_EQ(vertices.size(), c.normalOf.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const uint32_t file = i < nV ? static_cast<uint32_t>(i) : c.copies[i - nV];
+    EXPECT_EQ(vertices[i].pos[0], float(file)) << "vertex " << i;
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(vertices[i].normal[k], axis(c.normalOf[i], k)) << "vertex " << i;
+  }
+}
+
+std::vector<uint32_t> Run(uint32_t from, uint32_t to) {
+  std::vector<uint32_t> v;
+  for (uint32_t i = from; i < to; ++i) v.push_back(i);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XNormalFaces,
+    testing::Values(
+        NormalFacesCase{"SameAsTheFaces", {{0, 1, 2}, {2, 3, 4}}, {{0, 1, 2}, {2, 3, 4}}, {0, 1, 2, 3, 4}, {}},
+        NormalFacesCase{"SameForTheFirstFaceOnly", {{0, 1, 2}, {2, 3, 4}}, {{0, 1, 2}, {2, 3, 0}}, {0, 1, 2, 3, 0}, {}},
+        NormalFacesCase{"SharedVertexWithAnotherNormal", {{0, 1, 2}, {2, 3, 4}}, {{0, 1, 2}, {4, 3, 4}},
+                        {0, 1, 2, 3, 4, 4}, {2}},
+        NormalFacesCase{"SameWithAPolygonOfManyCorners", {{0, 1, 2}, Run(2, 20)}, {{0, 1, 2}, Run(2, 20)}, Run(0, 20),
+                        {}},
+        NormalFacesCase{"ManyCornersThenOneThatDiffers", {{0, 1, 2}, Run(2, 20), {20, 21, 22}},
+                        {{0, 1, 2}, Run(2, 20), {20, 21, 1}}, [] {
+                          auto v = Run(0, 23);
+                          v[22] = 1;
+                          return v;
+                        }(),
+                        {}}),
+    [](const testing::TestParamInfo<NormalFacesCase>& i) { return std::string(i.param.name); });
 
 TEST(XEncodings, CompressedFilesLoadLikeTheirSources) {
   // Large enough for many blocks, each needing the one before as history.

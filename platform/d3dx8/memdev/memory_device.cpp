@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "raw_vector.h"
+
 namespace vok::d3dx {
 namespace {
 
@@ -69,7 +71,7 @@ class Buffer final : public Resource<Base> {
     }
     return S_OK;
   }
-  std::vector<uint8_t> bytes;
+  RawVector<uint8_t> bytes;  // a large mesh's buffers on large pages, as the loader's arrays
 
  private:
   DWORD usage_, fvfOrFormat_;
@@ -349,10 +351,10 @@ MemoryDevice* CreateMemoryDevice(bool acceptDxt) {
   return d;
 }
 
-const std::vector<uint8_t>& MemoryBufferBytes(IDirect3DVertexBuffer8* buffer) {
+std::span<const uint8_t> MemoryBufferBytes(IDirect3DVertexBuffer8* buffer) {
   return static_cast<VertexBuffer*>(buffer)->bytes;
 }
-const std::vector<uint8_t>& MemoryBufferBytes(IDirect3DIndexBuffer8* buffer) {
+std::span<const uint8_t> MemoryBufferBytes(IDirect3DIndexBuffer8* buffer) {
   return static_cast<IndexBuffer*>(buffer)->bytes;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace vok::d3dx {
@@ -44,8 +45,8 @@ class MemoryDevice : public IDirect3DDevice8 {
 };
 
 // The bytes behind a buffer or texture level made by a MemoryDevice.
-const std::vector<uint8_t>& MemoryBufferBytes(IDirect3DVertexBuffer8* buffer);
-const std::vector<uint8_t>& MemoryBufferBytes(IDirect3DIndexBuffer8* buffer);
+std::span<const uint8_t> MemoryBufferBytes(IDirect3DVertexBuffer8* buffer);
+std::span<const uint8_t> MemoryBufferBytes(IDirect3DIndexBuffer8* buffer);
 
 }  // namespace vok::d3dx
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fvf.h"
+#include "raw_vector.h"
 
 namespace vok::d3dx {
 
@@ -69,7 +70,7 @@ class Mesh final : public ID3DXMesh {
   FvfLayout layout_;
   DWORD numFaces_ = 0;
   DWORD numVertices_ = 0;
-  std::vector<DWORD> attributes_;
+  RawVector<DWORD> attributes_;  // large meshes: on large pages
   std::vector<D3DXATTRIBUTERANGE> ranges_;
   bool rangesStale_ = true;
 };

@@ -1,6 +1,6 @@
 // A std::vector whose resize leaves new elements of trivial types
 // uninitialised, for large arrays that are filled right after; arrays of
-// megabytes are placed on large pages.
+// a megabyte or more are placed on large pages.
 #ifndef VOK_D3DX8_RAW_VECTOR_H
 #define VOK_D3DX8_RAW_VECTOR_H
 
@@ -23,15 +23,20 @@ struct DefaultInitAllocator : std::allocator<T> {
   DefaultInitAllocator() = default;
   template <class U>
   DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  // From half a large page up, the block is whole large pages: an array of
+  // a little under 2 MiB (a mesh's per-vertex index maps) then takes one
+  // fault instead of about 500.
+  static constexpr size_t kLargeFrom = kLargePage / 2 / sizeof(T);
   T* allocate(size_t n) {
-    if (n < kLargePage / sizeof(T)) return std::allocator<T>::allocate(n);
-    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    void* p = ::operator new(n * sizeof(T), std::align_val_t(kLargePage));
-    AdviseLargePages(p, n * sizeof(T));
+    if (n < kLargeFrom) return std::allocator<T>::allocate(n);
+    if (n > (static_cast<size_t>(-1) - kLargePage) / sizeof(T)) throw std::bad_array_new_length();
+    const size_t bytes = (n * sizeof(T) + kLargePage - 1) & ~(kLargePage - 1);
+    void* p = ::operator new(bytes, std::align_val_t(kLargePage));
+    AdviseLargePages(p, bytes);
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) noexcept {
-    if (n < kLargePage / sizeof(T)) return std::allocator<T>::deallocate(p, n);
+    if (n < kLargeFrom) return std::allocator<T>::deallocate(p, n);
     ::operator delete(p, std::align_val_t(kLargePage));
   }
   template <class U>

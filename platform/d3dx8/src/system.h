@@ -9,7 +9,7 @@
 
 namespace vok::d3dx {
 
-// Arrays of at least this many bytes are aligned to it and advised.
+// Large arrays (see RawVector) are aligned to it and advised.
 constexpr size_t kLargePage = size_t(2) << 20;
 
 // Asks for large pages over the whole large pages of [p, p + bytes); a hint

@@ -537,10 +537,15 @@ class Walker {
     for (uint32_t i : indices)
       if (i >= nM) return Fail(E_FAIL, "a face's material index is past the materials");
     const size_t faces = m->polygonSizes.size();
-    m->polygonMaterials.assign(faces, 0);
-    // Files that give fewer indices than faces (often just one) mean the
-    // last index for the rest.
-    for (size_t f = 0; f < faces; ++f) m->polygonMaterials[f] = f < nI ? indices[f] : (nI ? indices[nI - 1] : 0);
+    if (nI == faces) {
+      // One index per face, the usual case: the list is the faces' materials.
+      m->polygonMaterials = std::move(indices);
+    } else {
+      m->polygonMaterials.assign(faces, 0);
+      // Files that give fewer indices than faces (often just one) mean the
+      // last index for the rest.
+      for (size_t f = 0; f < faces; ++f) m->polygonMaterials[f] = f < nI ? indices[f] : (nI ? indices[nI - 1] : 0);
+    }
     m->materials = std::move(materials);
     m->hasMaterialList = nM > 0;
     return S_OK;

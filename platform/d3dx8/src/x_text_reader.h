@@ -3,12 +3,19 @@
 #define VOK_D3DX8_X_TEXT_READER_H
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mszip.h"
 #include "x_tokens.h"
@@ -28,6 +35,9 @@ class TextReader {
   void Seek(size_t offset) {
     p_ = begin_ + offset;
     if (source_) end_ = p_;
+#if defined(__SSE2__)
+    at_ = nullptr;  // the map of token starts may be of let-go text
+#endif
   }
   // An upper bound on how many values the rest of the text can hold.
   uint64_t MaxValues() const { return static_cast<uint64_t>(limit_ - p_) / 2 + 1; }
@@ -107,11 +117,23 @@ class TextReader {
     return ReadName(name);
   }
 
-  bool ReadDword(uint32_t* out) {
+  [[gnu::always_inline]] bool ReadDword(uint32_t* out) {
+#if defined(__SSE2__)
+    if (const char* t = NextStart()) {
+      // Up to 8 digits that end where the token does, the usual case.
+      const unsigned e = static_cast<unsigned>(std::countr_zero(~DigitBits(t)));
+      if (e - 1 < 8 && IsSeparator(t[e])) {
+        *out = static_cast<uint32_t>(DigitValue(t, e));
+        Advance(t + e);
+        return true;
+      }
+      Miss(t);
+    }
+#endif
     SkipFill();
     const char* q = p_;
     uint64_t v = 0;
-    while (q < end_ && static_cast<unsigned>(*q - '0') < 10) {
+    while (q < end_ && IsDigit(*q)) {
       v = v * 10 + static_cast<unsigned>(*q - '0');
       if (v > 0xFFFFFFFFull) return false;
       ++q;
@@ -135,23 +157,11 @@ class TextReader {
   }
   void SkipIntegers(uint32_t) {}
 
-  bool ReadFloat(float* out) {
+  [[gnu::always_inline]] bool ReadFloat(float* out) {
     SkipFill();
     if (p_ < end_ && *p_ == '+') ++p_;
     if (FastFloat(out)) return true;
-    const std::from_chars_result r = std::from_chars(p_, end_, *out);
-    if (r.ec != std::errc()) {
-      // Out of range still consumed a number; anything else is not one.
-      if (r.ec != std::errc::result_out_of_range || r.ptr == p_) return false;
-      *out = 0.0f;
-    }
-    p_ = r.ptr;
-    // Some exporters write undefined values as 1.#IND00 or 1.#QNAN0: zero.
-    if (p_ < end_ && *p_ == '#') {
-      while (p_ < end_ && (*p_ == '#' || IsNameChar(static_cast<unsigned char>(*p_)))) ++p_;
-      *out = 0.0f;
-    }
-    return true;
+    return SlowFloat(out);
   }
 
   bool ReadFloats(float* out, size_t n) {
@@ -192,37 +202,27 @@ class TextReader {
     }
   }
 
-  // The common plain form, [-]digits[.digits] with at most 15 significant
-  // digits and nothing special after it: the decimal is exact as a double
-  // mantissa and power of ten, so one division rounds it. Anything else
-  // goes to from_chars.
-  bool FastFloat(float* out) {
-    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  // The common plain form, [-]digits[.digits] with at most 19 digits whose
+  // value is at most 2^53, at most 22 after the point, and nothing special
+  // after it (see Nearest). Anything else goes to from_chars.
+  [[gnu::always_inline]] bool FastFloat(float* out) {
     const char* q = p_;
     const bool negative = q < end_ && *q == '-';
     if (negative) ++q;
     uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
+    unsigned digits = 0;
     const char* start = q;
-    while (q < end_ && static_cast<unsigned>(*q - '0') < 10) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-      ++q;
-      ++digits;
-    }
+    q = Digits(q, &mantissa, &digits);
     if (q == start) return false;
+    unsigned fraction = 0;
     if (q < end_ && *q == '.') {
-      ++q;
-      while (q < end_ && static_cast<unsigned>(*q - '0') < 10) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-        ++q;
-        ++digits;
-        ++fraction;
-      }
+      const char* f = ++q;
+      q = Digits(q, &mantissa, &digits);
+      fraction = static_cast<unsigned>(q - f);
     }
-    if (digits > 15) return false;
-    if (q < end_ && (*q == 'e' || *q == 'E' || *q == '#' || *q == 'x' || *q == 'X')) return false;
-    double v = static_cast<double>(mantissa) / kPow10[fraction];
-    *out = static_cast<float>(negative ? -v : v);
+    if (digits > kMaxDigits || mantissa > (uint64_t{1} << 53) || fraction > kMaxFraction) return false;
+    if (q < end_ && (ClassOf(static_cast<unsigned char>(*q)) & kNumberStop)) return false;
+    if (!Nearest(mantissa, fraction, negative, out)) return false;
     p_ = q;
     return true;
   }
@@ -239,10 +239,155 @@ class TextReader {
   }
 
  private:
-  static bool IsNameStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+  // Character classes, one table lookup per byte.
+  enum : uint8_t { kSeparator = 1, kCommentStart = 2, kNameStart = 4, kNameOnly = 8, kDigitClass = 16, kNumberStop = 32 };
+  static constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      uint8_t k = 0;
+      if (c == ' ' || c == ';' || c == ',' || c == '\n' || c == '\r' || c == '\t' || c == '\0') k |= kSeparator;
+      if (c == '#' || c == '/') k |= kCommentStart;
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80) k |= kNameStart;
+      if (c == '-') k |= kNameOnly;
+      if (c >= '0' && c <= '9') k |= kDigitClass;
+      // After a plain number: an exponent, an undefined value, hex.
+      if (c == 'e' || c == 'E' || c == '#' || c == 'x' || c == 'X') k |= kNumberStop;
+      t[static_cast<size_t>(c)] = k;
+    }
+    return t;
+  }();
+  static uint8_t ClassOf(unsigned char c) { return kClasses[c]; }
+  static bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+  static bool IsNameStart(unsigned char c) { return ClassOf(c) & kNameStart; }
+  static bool IsNameChar(unsigned char c) { return ClassOf(c) & (kNameStart | kNameOnly | kDigitClass); }
+
+  // Digits a number may have for FastFloat; counting goes on past it.
+  static constexpr unsigned kMaxDigits = 19;
+
+  // The value of the n (1 to 8) digits at `q`, eight bytes read at once:
+  // the digits are shifted to the top, so that what precedes them reads as
+  // leading zeros, then combined pairwise (2, 4, then 8 digits per lane).
+  static uint64_t DigitValue(const char* q, unsigned n) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    uint64_t w;
+    std::memcpy(&w, q, 8);
+    uint64_t d = (w & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n));
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+    return d;
   }
-  static bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+  // Passes a run of digits, appending them to `mantissa` while `digits`
+  // stays within kMaxDigits (past it the count alone goes on).
+  const char* Digits(const char* q, uint64_t* mantissa, unsigned* digits) const {
+    for (; q < end_ && IsDigit(*q); ++q) {
+      if (*digits < kMaxDigits) *mantissa = *mantissa * 10 + static_cast<unsigned>(*q - '0');
+      ++*digits;
+    }
+    return q;
+  }
+
+  // The float nearest mantissa / 10^fraction (mantissa at most 2^53,
+  // fraction at most 22, both exact as doubles), as strtof rounds it; false
+  // when from_chars must decide.
+  static bool Nearest(uint64_t mantissa, unsigned fraction, bool negative, float* out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kInverse[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                          1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                          1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+    // A float keeps 24 of the double's 53 bits; the 29 it drops tell how
+    // far the double is from halfway between two floats.
+    constexpr uint64_t kDropped = 0x1FFFFFFF, kHalf = 0x10000000, kBand = 8;
+    // The product with the rounded 1/10^f is within 3 units of the double's
+    // last place of the decimal (also where arithmetic runs in wider x87
+    // registers and is rounded twice), so it rounds to the same float as the
+    // decimal unless it lies within a few units of halfway.
+    double v = static_cast<double>(mantissa) * kInverse[fraction];
+    if ((std::bit_cast<uint64_t>(v) & kDropped) - (kHalf - kBand) <= 2 * kBand) {
+#if FLT_EVAL_METHOD == 0
+      // The exact quotient, rounded once; exactly halfway: from_chars.
+      v = static_cast<double>(mantissa) / kPow10[fraction];
+      if ((std::bit_cast<uint64_t>(v) & kDropped) == kHalf) return false;
+#else
+      (void)kPow10;
+      return false;
+#endif
+    }
+    *out = static_cast<float>(negative ? -v : v);
+    return true;
+  }
+  static constexpr unsigned kMaxFraction = 22;
+
+#if defined(__SSE2__)
+  // Bytes a window needs readable from where it starts: 16 scanned, and
+  // 8-byte loads from anywhere inside them.
+  static constexpr ptrdiff_t kWindow = 32;
+
+  // Which of 16 bytes are digits (bit i: byte i).
+  static uint32_t DigitBits(const char* q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // c - '0' below 10 as unsigned is a signed compare after adding 0x50.
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x50)), _mm_set1_epi8(-118));
+    return static_cast<uint32_t>(_mm_movemask_epi8(digit));
+  }
+  static bool IsSeparator(char c) { return ClassOf(static_cast<unsigned char>(c)) & kSeparator; }
+
+  // Where the tokens start, 64 bytes at a time: bit i of `starts_` is set
+  // when byte i after `base_` begins a run that is not separators. Valid
+  // while the reader is where the last token read from it ended (`at_`);
+  // any other move of the reader sets it up again.
+  static uint64_t SeparatorBits(const char* q) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+      auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+      // Space, ';' and ',' are themselves; tab, newline, return and NUL are
+      // the control bytes among them.
+      const __m128i control = _mm_or_si128(_mm_or_si128(is('\t'), is('\n')), _mm_or_si128(is('\r'), is('\0')));
+      const __m128i sep = _mm_or_si128(_mm_or_si128(is(' '), is(';')), _mm_or_si128(is(','), control));
+      bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(sep))) << (16 * i);
+    }
+    return bits;
+  }
+  [[gnu::always_inline]] const char* NextStart() {
+    if (p_ != at_ || starts_ == 0) {
+      SkipFill();
+      if (end_ - p_ < 64 + kWindow) return nullptr;
+      base_ = at_ = p_;
+      const uint64_t sep = SeparatorBits(p_);
+      starts_ = ~sep & ((sep << 1) | 1);
+    }
+    const char* t = base_ + std::countr_zero(starts_);
+    starts_ &= starts_ - 1;
+    return t;
+  }
+  void Advance(const char* q) { p_ = at_ = q; }
+  // The token at `t` is not one the window reads: the scalar readers take
+  // it from there.
+  void Miss(const char* t) {
+    p_ = t;
+    at_ = nullptr;
+  }
+#endif
+
+  // Every other number: exponents, long mantissas, `.5`, undefined values.
+  [[gnu::noinline]] bool SlowFloat(float* out) {
+    const std::from_chars_result r = std::from_chars(p_, end_, *out);
+    if (r.ec != std::errc()) {
+      // Out of range still consumed a number; anything else is not one.
+      if (r.ec != std::errc::result_out_of_range || r.ptr == p_) return false;
+      *out = 0.0f;
+    }
+    p_ = r.ptr;
+    // Some exporters write undefined values as 1.#IND00 or 1.#QNAN0: zero.
+    if (p_ < end_ && *p_ == '#') {
+      while (p_ < end_ && (*p_ == '#' || IsNameChar(static_cast<unsigned char>(*p_)))) ++p_;
+      *out = 0.0f;
+    }
+    return true;
+  }
 
   void SkipLine() {
     for (;;) {
@@ -270,15 +415,25 @@ class TextReader {
   }
 
   // Whitespace, separators and comments; then at least kAhead bytes (or
-  // the rest of the text) are there for the token that follows.
-  void SkipFill() {
+  // the rest of the text) are there for the token that follows. Inline for
+  // the usual few separators between two values.
+  [[gnu::always_inline]] void SkipFill() {
+    const char* q = p_;
+    while (q < end_ && (ClassOf(static_cast<unsigned char>(*q)) & kSeparator)) ++q;
+    p_ = q;
+    if (q < end_ && !(ClassOf(static_cast<unsigned char>(*q)) & kCommentStart) && (!source_ || end_ - q >= kAhead))
+      return;
+    SkipFillRest();
+  }
+
+  [[gnu::noinline]] void SkipFillRest() {
     for (;;) {
       if (end_ - p_ < kAhead && source_) More();
       while (p_ < end_) {
-        const char c = *p_;
-        if (c == ' ' || c == ';' || c == ',' || c == '\n' || c == '\r' || c == '\t' || c == '\0') {
+        const uint8_t k = ClassOf(static_cast<unsigned char>(*p_));
+        if (k & kSeparator) {
           ++p_;
-        } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+        } else if ((k & kCommentStart) && (*p_ == '#' || (p_ + 1 < end_ && p_[1] == '/'))) {
           SkipLine();
         } else {
           if (end_ - p_ < kAhead && source_) More();
@@ -309,6 +464,11 @@ class TextReader {
   const char* limit_;  // the end of the whole text
   ByteSource* source_;
   size_t hold_ = SIZE_MAX;  // the reader still needs the text from here
+#if defined(__SSE2__)
+  const char* base_ = nullptr;  // token starts: see NextStart
+  const char* at_ = nullptr;
+  uint64_t starts_ = 0;
+#endif
 };
 
 }  // namespace vok::d3dx
