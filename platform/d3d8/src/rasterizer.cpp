@@ -214,7 +214,43 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
 }
 
 
-using SpanFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int, int, int);
+// Calls span(y, lo, hi) for every row of the triangle that belongs to the
+// band (rows whose block of 2^blockShift rows is band modulo bands) and
+// holds a pixel: lo..hi are the pixels of the row inside all three edges.
+template <class Span>
+[[gnu::always_inline]] inline void ForEachSpan(const Triangle& t, int band, int bands, int blockShift, Span&& span) {
+  for (int y = t.ymin; y <= t.ymax; ++y) {
+    if (bands > 1 && ((y >> blockShift) % bands) != band) {
+      // Skip to the first row of the next block.
+      y = (((y >> blockShift) + 1) << blockShift) - 1;
+      continue;
+    }
+    const int64_t dy = y - t.ymin;
+    int64_t lo = t.xmin, hi = t.xmax;
+    bool empty = false;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t e = t.e[i] + t.ey[i] * dy, s = t.ex[i];
+      if (s > 0) {
+        lo = std::max(lo, t.xmin + CeilDiv(-e, s));
+      } else if (s < 0) {
+        hi = std::min(hi, t.xmin + FloorDiv(e, -s));
+      } else if (e < 0) {
+        empty = true;
+      }
+    }
+    if (empty || lo > hi) continue;
+    span(y, static_cast<int>(lo), static_cast<int>(hi));
+  }
+}
+
+// Draws the band's rows of one triangle.
+using TriangleFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int band, int bands,
+                                  int blockShift);
+
+void ShadeTriangle(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int band, int bands,
+                   int blockShift) {
+  ForEachSpan(t, band, bands, blockShift, [&](int y, int lo, int hi) { ShadeSpan(t, ps, rt, y, lo, hi); });
+}
 
 #if defined(__SSE2__)
 // Four pixels at a time with SSE2, the vector operations the kernel body
@@ -263,10 +299,8 @@ inline int MoveMask(Iv a) { return _mm_movemask_ps(_mm_castsi128_ps(a.v)); }
 inline Iv Truncate(Fv a) { return {_mm_cvttps_epi32(a.v)}; }
 inline Fv ToFloat(Iv a) { return {_mm_cvtepi32_ps(a.v)}; }
 
-// Lanes l = 0..3: s + dx l. Stepping adds 4 dx to every lane.
-inline Fv StartLanes(float s, float dx) {
-  return {_mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(_mm_set1_ps(dx), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f)))};
-}
+// Lanes l = 0..3: s + dx l (offsets holds dx l). Stepping adds 4 dx to every lane.
+inline Fv StartLanes(float s, __m128 offsets, Fv) { return {_mm_add_ps(_mm_set1_ps(s), offsets)}; }
 inline Fv StepLanes(Fv a, Fv step4) { return a + step4; }
 
 inline Iv LoadDepth(const uint16_t* p) {
@@ -354,9 +388,9 @@ inline Fv ToFloat(Iv a) { return {_mm256_cvtepi32_ps(a.v)}; }
 
 // Lanes 0..3 as the four-pixel loop's first group, lanes 4..7 its second
 // (the first plus 4 dx); a step makes the next two groups by two more sums.
-inline Fv StartLanes(float s, float dx) {
-  const __m128 first = _mm_add_ps(_mm_set1_ps(s), _mm_mul_ps(_mm_set1_ps(dx), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f)));
-  return {_mm256_set_m128(_mm_add_ps(first, _mm_set1_ps(dx * 4.0f)), first)};
+inline Fv StartLanes(float s, __m128 offsets, Fv step4) {
+  const __m128 first = _mm_add_ps(_mm_set1_ps(s), offsets);
+  return {_mm256_set_m128(_mm_add_ps(first, _mm256_castps256_ps128(step4.v)), first)};
 }
 inline Fv StepLanes(Fv a, Fv step4) {
   const __m128 s = _mm256_castps256_ps128(step4.v);
@@ -390,15 +424,15 @@ inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
 
 
 // The loop for a state: the general one, or a kernel of the width the state names.
-SpanFunction SpanFor(const PixelState& ps) {
-  if (ps.kernel < 1 || ps.kernel > 16) return ShadeSpan;
+TriangleFunction KernelFor(const PixelState& ps) {
+  if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangle;
 #if defined(VOK_SPAN_AVX2)
   if (ps.kernelLanes == 8) return avx2::kKernels[ps.kernel - 1];
 #endif
 #if defined(__SSE2__)
   if (ps.kernelLanes == 4) return sse2::kKernels[ps.kernel - 1];
 #endif
-  return ShadeSpan;
+  return ShadeTriangle;
 }
 
 }  // namespace
@@ -471,38 +505,16 @@ void SelectSpanKernel(PixelState& ps) {
 void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* states, const RenderTarget& rt,
                    int band, int bands, int blockShift) {
   uint32_t current = 0xFFFFFFFFu;
-  const PixelState* psp = nullptr;
-  SpanFunction span = nullptr;
+  const PixelState* ps = nullptr;
+  TriangleFunction draw = nullptr;
   for (size_t n = 0; n < count; ++n) {
     const Triangle& t = triangles[n];
     if (t.state != current) {
       current = t.state;
-      psp = &states[current];
-      span = SpanFor(*psp);
+      ps = &states[current];
+      draw = KernelFor(*ps);
     }
-    const PixelState& ps = *psp;
-    for (int y = t.ymin; y <= t.ymax; ++y) {
-      if (bands > 1 && ((y >> blockShift) % bands) != band) {
-        // Skip to the first row of the next block.
-        y = (((y >> blockShift) + 1) << blockShift) - 1;
-        continue;
-      }
-      const int64_t dy = y - t.ymin;
-      int64_t lo = t.xmin, hi = t.xmax;
-      bool empty = false;
-      for (int i = 0; i < 3; ++i) {
-        const int64_t e = t.e[i] + t.ey[i] * dy, s = t.ex[i];
-        if (s > 0) {
-          lo = std::max(lo, t.xmin + CeilDiv(-e, s));
-        } else if (s < 0) {
-          hi = std::min(hi, t.xmin + FloorDiv(e, -s));
-        } else if (e < 0) {
-          empty = true;
-        }
-      }
-      if (empty || lo > hi) continue;
-      span(t, ps, rt, y, static_cast<int>(lo), static_cast<int>(hi));
-    }
+    draw(t, *ps, rt, band, bands, blockShift);
   }
 }
 
