@@ -137,17 +137,13 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 
 namespace {
 
-// The general span loop: every state. Attributes are interpolated as the
-// four-pixel kernel does, so that both give the same bits: pixel i of the
-// span starts at start + (i mod 4) dx and adds 4 dx every four pixels.
+// The general span loop: every state. Pixel i of the span has the
+// attributes start + i dx, start made once for the row; the kernels make the
+// same products and sums lane by lane, so that all give the same bits.
 void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int y, int lo, int hi) {
-  float lanes[4][kAttrCount], step[kAttrCount];
+  float start[kAttrCount], a[kAttrCount];
   const float fx = static_cast<float>(lo - t.xmin), fy = static_cast<float>(y - t.ymin);
-  for (int k = 0; k < kAttrCount; ++k) {
-    const float start = t.a[k] + t.dx[k] * fx + t.dy[k] * fy;
-    for (int l = 0; l < 4; ++l) lanes[l][k] = start + t.dx[k] * static_cast<float>(l);
-    step[k] = t.dx[k] * 4.0f;
-  }
+  for (int k = 0; k < kAttrCount; ++k) start[k] = t.a[k] + t.dx[k] * fx + t.dy[k] * fy;
   uint32_t* color = rt.color + static_cast<size_t>(y) * rt.colorPitch;
   uint16_t* depth = rt.depth ? rt.depth + static_cast<size_t>(y) * rt.depthPitch : nullptr;
   const bool depthTest = ps.depthTest && depth;
@@ -155,7 +151,8 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
   const float texH = ps.needTexture ? static_cast<float>(ps.sampler.levels[ps.sampler.base].height) : 0.0f;
 
   for (int x = lo; x <= hi; ++x) {
-    float* a = lanes[(x - lo) & 3];
+    const float i = static_cast<float>(x - lo);
+    for (int k = 0; k < kAttrCount; ++k) a[k] = start[k] + t.dx[k] * i;
     float w = 0.0f;
     uint16_t z = 0;
     if (depthTest) {
@@ -208,8 +205,7 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
       color[x] = (out & ps.writeMask) | (old & ~ps.writeMask);
       if (depthTest && ps.depthWrite) depth[x] = z;
     }
-  next:
-    for (int k = 0; k < kAttrCount; ++k) a[k] += step[k];
+  next:;
   }
 }
 
@@ -298,10 +294,11 @@ inline Iv Below(Fv a, Fv b) { return {_mm_castps_si128(_mm_cmplt_ps(a.v, b.v))};
 inline int MoveMask(Iv a) { return _mm_movemask_ps(_mm_castsi128_ps(a.v)); }
 inline Iv Truncate(Fv a) { return {_mm_cvttps_epi32(a.v)}; }
 inline Fv ToFloat(Iv a) { return {_mm_cvtepi32_ps(a.v)}; }
-
-// Lanes l = 0..3: s + dx l (offsets holds dx l). Stepping adds 4 dx to every lane.
-inline Fv StartLanes(float s, __m128 offsets, Fv) { return {_mm_add_ps(_mm_set1_ps(s), offsets)}; }
-inline Fv StepLanes(Fv a, Fv step4) { return a + step4; }
+// floor() of values within +-2^22.
+inline Iv FloorToInt(Fv a) {
+  const Iv t = Truncate(a);
+  return t + Below(a, ToFloat(t));  // -1 where truncation went up
+}
 
 inline Iv LoadDepth(const uint16_t* p) {
   return {_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128())};
@@ -381,22 +378,10 @@ template <int kShift>
 inline Iv ShiftLeft(Iv a) { return {_mm256_slli_epi32(a.v, kShift)}; }
 template <int kShift>
 inline Iv ShiftRight(Iv a) { return {_mm256_srli_epi32(a.v, kShift)}; }
-inline Iv Below(Fv a, Fv b) { return {_mm256_castps_si256(_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS))}; }
 inline int MoveMask(Iv a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a.v)); }
 inline Iv Truncate(Fv a) { return {_mm256_cvttps_epi32(a.v)}; }
 inline Fv ToFloat(Iv a) { return {_mm256_cvtepi32_ps(a.v)}; }
-
-// Lanes 0..3 as the four-pixel loop's first group, lanes 4..7 its second
-// (the first plus 4 dx); a step makes the next two groups by two more sums.
-inline Fv StartLanes(float s, __m128 offsets, Fv step4) {
-  const __m128 first = _mm_add_ps(_mm_set1_ps(s), offsets);
-  return {_mm256_set_m128(_mm_add_ps(first, _mm256_castps256_ps128(step4.v)), first)};
-}
-inline Fv StepLanes(Fv a, Fv step4) {
-  const __m128 s = _mm256_castps256_ps128(step4.v);
-  const __m128 next = _mm_add_ps(_mm256_extractf128_ps(a.v, 1), s);
-  return {_mm256_set_m128(_mm_add_ps(next, s), next)};
-}
+inline Iv FloorToInt(Fv a) { return Truncate({_mm256_round_ps(a.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}); }
 
 inline Iv LoadDepth(const uint16_t* p) {
   return {_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
