@@ -390,8 +390,13 @@ inline void StoreDepth(uint16_t* p, Iv a) {
   const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(a.v), _mm256_extracti128_si256(a.v, 1));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
 }
+// Eight loads: on the machines measured, quicker than the gather instruction.
 inline Iv Gather(const uint32_t* texels, Iv index) {
-  return {_mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index.v, 4)};
+  alignas(32) int32_t ix[8];
+  alignas(32) uint32_t t[8];
+  index.Store(ix);
+  for (int i = 0; i < 8; ++i) t[i] = texels[static_cast<uint32_t>(ix[i])];
+  return Iv::Load(t);
 }
 inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
   return Gather(texels, Iv{_mm256_mullo_epi32(y.v, _mm256_set1_epi32(width))} + x);
