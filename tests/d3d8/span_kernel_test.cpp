@@ -1,6 +1,7 @@
-// The four-pixel span kernel against the general span loop: random states
-// that the kernel accepts, random textures, triangles and buffer contents,
-// drawn both ways; every colour and depth value must be the same bits.
+// The span kernels (four pixels with SSE2, eight with AVX2, each that this
+// machine runs) against the general span loop: random states that the
+// kernels accept, random textures, triangles and buffer contents, drawn every
+// way; every colour and depth value must be the same bits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,7 +103,11 @@ ScreenVertex RandomVertex(Random& r, int width, int height) {
   return v;
 }
 
-TEST(SpanKernelTest, FastKernelGivesTheGeneralLoopsBits) {
+TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
+  std::vector<int> widths;
+  for (int lanes : {4, 8})
+    if (lanes <= WidestSpanKernel()) widths.push_back(lanes);
+  ASSERT_FALSE(widths.empty()) << "no span kernel on this machine";
   // An odd width and a wider pitch: groups of four end inside the row and at its end.
   constexpr int kWidth = 53, kHeight = 37, kPitch = 56;
   Random r;
@@ -133,22 +138,28 @@ TEST(SpanKernelTest, FastKernelGivesTheGeneralLoopsBits) {
       const RenderTarget rt{col.data(), kPitch, dep.data(), kWidth, kWidth, kHeight};
       RasterizeBand(triangles.data(), triangles.size(), &ps, rt, 0, 1, 3);
     };
-    std::vector<uint32_t> colourFast = colour, colourGeneral = colour;
-    std::vector<uint16_t> depthFast = depth, depthGeneral = depth;
-    draw(c.state, colourFast, depthFast);
+    std::vector<uint32_t> colourGeneral = colour;
+    std::vector<uint16_t> depthGeneral = depth;
     draw(general, colourGeneral, depthGeneral);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const size_t i = static_cast<size_t>(y) * kPitch + x, j = static_cast<size_t>(y) * kWidth + x;
-        ASSERT_EQ(colourFast[i], colourGeneral[i]) << "round " << round << " kernel " << c.state.kernel << " at " << x
-                                                   << "," << y;
-        ASSERT_EQ(depthFast[j], depthGeneral[j]) << "round " << round << " kernel " << c.state.kernel << " at " << x
-                                                 << "," << y;
-      }
-    // Columns of the pitch beyond the width are never touched.
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = kWidth; x < kPitch; ++x)
-        ASSERT_EQ(colourFast[static_cast<size_t>(y) * kPitch + x], colour[static_cast<size_t>(y) * kPitch + x]);
+    for (int lanes : widths) {
+      PixelState fast = c.state;
+      fast.kernelLanes = lanes;
+      std::vector<uint32_t> colourFast = colour;
+      std::vector<uint16_t> depthFast = depth;
+      draw(fast, colourFast, depthFast);
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const size_t i = static_cast<size_t>(y) * kPitch + x, j = static_cast<size_t>(y) * kWidth + x;
+          ASSERT_EQ(colourFast[i], colourGeneral[i])
+              << "round " << round << " kernel " << c.state.kernel << " lanes " << lanes << " at " << x << "," << y;
+          ASSERT_EQ(depthFast[j], depthGeneral[j])
+              << "round " << round << " kernel " << c.state.kernel << " lanes " << lanes << " at " << x << "," << y;
+        }
+      // Columns of the pitch beyond the width are never touched.
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = kWidth; x < kPitch; ++x)
+          ASSERT_EQ(colourFast[static_cast<size_t>(y) * kPitch + x], colour[static_cast<size_t>(y) * kPitch + x]);
+    }
   }
   EXPECT_EQ(fastStates, 400);
 }

@@ -235,10 +235,15 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     if (bandTriangles_.size() < static_cast<size_t>(setupBands))
       bandTriangles_.resize(static_cast<size_t>(setupBands));
     workers_.Run(setupBands, [&](int band, int bands) {
-      std::vector<Triangle>& out = bandTriangles_[static_cast<size_t>(band)];
+      // The band's list is filled on this thread's stack and put back after:
+      // the lists' headers share cache lines, and appending to them in place
+      // from several threads made every append a cache miss.
+      std::vector<Triangle> out;
+      out.swap(bandTriangles_[static_cast<size_t>(band)]);
       out.clear();
       setupRange(total * static_cast<size_t>(band) / static_cast<size_t>(bands),
                  total * static_cast<size_t>(band + 1) / static_cast<size_t>(bands), out);
+      out.swap(bandTriangles_[static_cast<size_t>(band)]);
     });
     for (int b = 0; b < setupBands; ++b) {
       const std::vector<Triangle>& part = bandTriangles_[static_cast<size_t>(b)];

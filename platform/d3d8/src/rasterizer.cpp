@@ -8,7 +8,13 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
+// The eight-pixel kernel is built where the compiler can target AVX2 in
+// single functions. Not on Windows: its compilers do not align the stack
+// for 32-byte values.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define VOK_SPAN_AVX2 1
+#endif
 #endif
 
 #include "blend.h"
@@ -131,17 +137,13 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 
 namespace {
 
-// The general span loop: every state. Attributes are interpolated as the
-// four-pixel kernel does, so that both give the same bits: pixel i of the
-// span starts at start + (i mod 4) dx and adds 4 dx every four pixels.
+// The general span loop: every state. Pixel i of the span has the
+// attributes start + i dx, start made once for the row; the kernels make the
+// same products and sums lane by lane, so that all give the same bits.
 void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int y, int lo, int hi) {
-  float lanes[4][kAttrCount], step[kAttrCount];
+  float start[kAttrCount], a[kAttrCount];
   const float fx = static_cast<float>(lo - t.xmin), fy = static_cast<float>(y - t.ymin);
-  for (int k = 0; k < kAttrCount; ++k) {
-    const float start = t.a[k] + t.dx[k] * fx + t.dy[k] * fy;
-    for (int l = 0; l < 4; ++l) lanes[l][k] = start + t.dx[k] * static_cast<float>(l);
-    step[k] = t.dx[k] * 4.0f;
-  }
+  for (int k = 0; k < kAttrCount; ++k) start[k] = t.a[k] + t.dx[k] * fx + t.dy[k] * fy;
   uint32_t* color = rt.color + static_cast<size_t>(y) * rt.colorPitch;
   uint16_t* depth = rt.depth ? rt.depth + static_cast<size_t>(y) * rt.depthPitch : nullptr;
   const bool depthTest = ps.depthTest && depth;
@@ -149,7 +151,8 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
   const float texH = ps.needTexture ? static_cast<float>(ps.sampler.levels[ps.sampler.base].height) : 0.0f;
 
   for (int x = lo; x <= hi; ++x) {
-    float* a = lanes[(x - lo) & 3];
+    const float i = static_cast<float>(x - lo);
+    for (int k = 0; k < kAttrCount; ++k) a[k] = start[k] + t.dx[k] * i;
     float w = 0.0f;
     uint16_t z = 0;
     if (depthTest) {
@@ -202,213 +205,244 @@ void ShadeSpan(const Triangle& t, const PixelState& ps, const RenderTarget& rt, 
       color[x] = (out & ps.writeMask) | (old & ~ps.writeMask);
       if (depthTest && ps.depthWrite) depth[x] = z;
     }
-  next:
-    for (int k = 0; k < kAttrCount; ++k) a[k] += step[k];
+  next:;
   }
 }
 
 
-#if defined(__SSE2__)
-// ShadeSpan for the states SelectSpanKernel accepts, four pixels at a time
-// with SSE2 and the choices made at compile time: the same operations lane
-// by lane (divisions, products and roundings), the last group masked. A
-// test draws random states and triangles both ways and compares the bits.
-namespace simd {
-
-inline __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
-
-inline __m128i FloorBounded(__m128 x) {
-  x = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-4194304.0f)), _mm_set1_ps(4194304.0f));
-  const __m128i t = _mm_cvttps_epi32(x);
-  const __m128 below = _mm_cmplt_ps(x, _mm_cvtepi32_ps(t));
-  return _mm_add_epi32(t, _mm_castps_si128(below));  // -1 where truncation went up
-}
-
-inline __m128 Channel(__m128i v, int shift) {
-  const __m128i c = _mm_and_si128(_mm_srli_epi32(v, shift), _mm_set1_epi32(0xFF));
-  return _mm_mul_ps(_mm_cvtepi32_ps(c), _mm_set1_ps(sampling::kInv255));
-}
-
-inline __m128i Pack(__m128 r, __m128 g, __m128 b, __m128 a) {
-  const __m128 k = _mm_set1_ps(255.0f), h = _mm_set1_ps(0.5f);
-  auto q = [&](__m128 v) { return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(Clamp01(v), k), h)); };
-  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(q(a), 24), _mm_slli_epi32(q(r), 16)),
-                      _mm_or_si128(_mm_slli_epi32(q(g), 8), q(b)));
-}
-
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-}  // namespace simd
-
-template <bool kTexture, bool kBlend, bool kDepth, bool kWrap>
-void FastSpan4(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int y, int lo, int hi) {
-  const float fx = static_cast<float>(lo - t.xmin), fy = static_cast<float>(y - t.ymin);
-  const __m128 lane = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-  auto start = [&](int k) {
-    return _mm_add_ps(_mm_set1_ps(t.a[k] + t.dx[k] * fx + t.dy[k] * fy), _mm_mul_ps(_mm_set1_ps(t.dx[k]), lane));
-  };
-  auto step = [&](int k) { return _mm_set1_ps(t.dx[k] * 4.0f); };
-  __m128 q = start(kQ), z = start(kZ), r = start(kR), g = start(kG), b = start(kB), al = start(kA);
-  __m128 u = start(kU), v = start(kV);
-  const __m128 dq = step(kQ), dz = step(kZ), dr = step(kR), dg = step(kG), db = step(kB), da = step(kA);
-  const __m128 du = step(kU), dv = step(kV);
-  uint32_t* color = rt.color + static_cast<size_t>(y) * rt.colorPitch;
-  uint16_t* depth = kDepth ? rt.depth + static_cast<size_t>(y) * rt.depthPitch : nullptr;
-  const MipLevel& level = ps.sampler.levels[kTexture ? ps.sampler.base : 0];
-  const uint32_t* texels = level.texels;
-  const int texWidth = level.width;
-  const __m128 texW = _mm_set1_ps(kTexture ? static_cast<float>(level.width) : 0.0f);
-  const __m128 texH = _mm_set1_ps(kTexture ? static_cast<float>(level.height) : 0.0f);
-  const __m128i maskU = _mm_set1_epi32(level.width - 1), maskV = _mm_set1_epi32(level.height - 1);
-  int log2Width = 0;
-  while (kWrap && (1 << log2Width) < level.width) ++log2Width;
-  const __m128i widthShift = _mm_cvtsi32_si128(log2Width);
-  const bool tc = ps.texColour, dc = ps.diffColour, ta = ps.texAlpha, dA = ps.diffAlpha;
-  const int depthFunc = ps.depthFunc;
-  const bool depthWrite = ps.depthWrite;
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128i laneIndex = _mm_set_epi32(3, 2, 1, 0);
-  alignas(16) int32_t zs[4], ix[4], iy[4];
-  alignas(16) uint32_t out[4], texel[4], old[4];
-  for (int x = lo; x <= hi;
-       x += 4, q = _mm_add_ps(q, dq), z = _mm_add_ps(z, dz), r = _mm_add_ps(r, dr), g = _mm_add_ps(g, dg),
-           b = _mm_add_ps(b, db), al = _mm_add_ps(al, da), u = _mm_add_ps(u, du), v = _mm_add_ps(v, dv)) {
-    const int n = hi - x + 1 < 4 ? hi - x + 1 : 4;
-    // Away from the right edge of the target whole groups are read and
-    // written, the lanes outside the span keeping their old values.
-    const bool whole = x + 4 <= rt.width;
-    __m128i pass = _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(n));
-    __m128i zq = _mm_setzero_si128(), oldDepth = _mm_setzero_si128(), oldColour = _mm_setzero_si128();
-    if (kDepth) {
-      const __m128 zc = _mm_max_ps(z, _mm_setzero_ps());
-      zq = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(zc, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)),
-                                       _mm_set1_ps(65535.0f)));
-      __m128i d;
-      if (whole) {
-        d = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth + x)), _mm_setzero_si128());
-      } else {
-        for (int i = 0; i < 4; ++i) zs[i] = i < n ? depth[x + i] : 0;
-        d = _mm_load_si128(reinterpret_cast<const __m128i*>(zs));
-      }
-      oldDepth = d;
-      const __m128i lt = _mm_cmplt_epi32(zq, d), gt = _mm_cmpgt_epi32(zq, d), eq = _mm_cmpeq_epi32(zq, d);
-      __m128i ok;
-      switch (depthFunc) {
-        case D3DCMP_NEVER: ok = _mm_setzero_si128(); break;
-        case D3DCMP_LESS: ok = lt; break;
-        case D3DCMP_EQUAL: ok = eq; break;
-        case D3DCMP_LESSEQUAL: ok = _mm_andnot_si128(gt, _mm_set1_epi32(-1)); break;
-        case D3DCMP_GREATER: ok = gt; break;
-        case D3DCMP_NOTEQUAL: ok = _mm_or_si128(lt, gt); break;
-        case D3DCMP_GREATEREQUAL: ok = _mm_or_si128(gt, eq); break;
-        default: ok = _mm_set1_epi32(-1); break;
-      }
-      pass = _mm_and_si128(pass, ok);
-    }
-    const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
-    if (bits == 0) continue;
-    const __m128 w = _mm_div_ps(one, q);
-    __m128 c0 = _mm_mul_ps(r, w), c1 = _mm_mul_ps(g, w), c2 = _mm_mul_ps(b, w), c3 = _mm_mul_ps(al, w);
-    if (kTexture) {
-      __m128i tx = simd::FloorBounded(_mm_mul_ps(_mm_mul_ps(u, w), texW));
-      __m128i ty = simd::FloorBounded(_mm_mul_ps(_mm_mul_ps(v, w), texH));
-      if (kWrap) {
-        tx = _mm_and_si128(tx, maskU);
-        ty = _mm_and_si128(ty, maskV);
-      } else {
-        const __m128i zero = _mm_setzero_si128();
-        tx = simd::Select(_mm_cmplt_epi32(tx, zero), zero, tx);
-        tx = simd::Select(_mm_cmpgt_epi32(tx, maskU), maskU, tx);
-        ty = simd::Select(_mm_cmplt_epi32(ty, zero), zero, ty);
-        ty = simd::Select(_mm_cmpgt_epi32(ty, maskV), maskV, ty);
-      }
-      if (kWrap) {
-        // Power-of-two width: the row offset is a shift.
-        _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_add_epi32(_mm_sll_epi32(ty, widthShift), tx));
-        for (int i = 0; i < 4; ++i) texel[i] = texels[static_cast<uint32_t>(ix[i])];
-      } else {
-        _mm_store_si128(reinterpret_cast<__m128i*>(ix), tx);
-        _mm_store_si128(reinterpret_cast<__m128i*>(iy), ty);
-        for (int i = 0; i < 4; ++i) texel[i] = texels[static_cast<size_t>(iy[i]) * texWidth + ix[i]];
-      }
-      const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-      const __m128 tr = simd::Channel(tv, 16), tg = simd::Channel(tv, 8), tb = simd::Channel(tv, 0);
-      const __m128 tA = simd::Channel(tv, 24);
-      if (tc) {
-        c0 = dc ? _mm_mul_ps(tr, c0) : tr;
-        c1 = dc ? _mm_mul_ps(tg, c1) : tg;
-        c2 = dc ? _mm_mul_ps(tb, c2) : tb;
-      }
-      if (ta) c3 = dA ? _mm_mul_ps(tA, c3) : tA;
-    }
-    __m128i packed;
-    if (kBlend) {
-      __m128i ov;
-      if (whole) {
-        ov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + x));
-      } else {
-        for (int i = 0; i < 4; ++i) old[i] = i < n ? color[x + i] : 0;
-        ov = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
-      }
-      oldColour = ov;
-      const __m128 sa = simd::Clamp01(c3), ia = _mm_sub_ps(one, sa);
-      const __m128 o0 = _mm_add_ps(_mm_mul_ps(simd::Clamp01(c0), sa), _mm_mul_ps(simd::Channel(ov, 16), ia));
-      const __m128 o1 = _mm_add_ps(_mm_mul_ps(simd::Clamp01(c1), sa), _mm_mul_ps(simd::Channel(ov, 8), ia));
-      const __m128 o2 = _mm_add_ps(_mm_mul_ps(simd::Clamp01(c2), sa), _mm_mul_ps(simd::Channel(ov, 0), ia));
-      const __m128 o3 = _mm_add_ps(_mm_mul_ps(sa, sa), _mm_mul_ps(simd::Channel(ov, 24), ia));
-      packed = simd::Pack(o0, o1, o2, o3);
-    } else {
-      packed = simd::Pack(c0, c1, c2, c3);
-    }
-    if (whole) {
-      const __m128i before = kBlend ? oldColour : _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + x), simd::Select(pass, packed, before));
-      if (kDepth && depthWrite) {
-        // 0..65535 through a signed pack: shift into range and back.
-        const __m128i sh = _mm_sub_epi32(simd::Select(pass, zq, oldDepth), _mm_set1_epi32(32768));
-        const __m128i p16 = _mm_xor_si128(_mm_packs_epi32(sh, sh), _mm_set1_epi16(static_cast<short>(0x8000)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(depth + x), p16);
-      }
+// Calls span(y, lo, hi) for every row of the triangle that belongs to the
+// band (rows whose block of 2^blockShift rows is band modulo bands) and
+// holds a pixel: lo..hi are the pixels of the row inside all three edges.
+template <class Span>
+[[gnu::always_inline]] inline void ForEachSpan(const Triangle& t, int band, int bands, int blockShift, Span&& span) {
+  for (int y = t.ymin; y <= t.ymax; ++y) {
+    if (bands > 1 && ((y >> blockShift) % bands) != band) {
+      // Skip to the first row of the next block.
+      y = (((y >> blockShift) + 1) << blockShift) - 1;
       continue;
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), packed);
-    if (kDepth && depthWrite) _mm_store_si128(reinterpret_cast<__m128i*>(zs), zq);
-    for (int i = 0; i < n; ++i) {
-      if (!(bits & (1 << i))) continue;
-      color[x + i] = out[i];
-      if (kDepth && depthWrite) depth[x + i] = static_cast<uint16_t>(zs[i]);
+    const int64_t dy = y - t.ymin;
+    int64_t lo = t.xmin, hi = t.xmax;
+    bool empty = false;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t e = t.e[i] + t.ey[i] * dy, s = t.ex[i];
+      if (s > 0) {
+        lo = std::max(lo, t.xmin + CeilDiv(-e, s));
+      } else if (s < 0) {
+        hi = std::min(hi, t.xmin + FloorDiv(e, -s));
+      } else if (e < 0) {
+        empty = true;
+      }
     }
+    if (empty || lo > hi) continue;
+    span(y, static_cast<int>(lo), static_cast<int>(hi));
   }
 }
 
-using SpanFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int, int, int);
+// Draws the band's rows of one triangle.
+using TriangleFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int band, int bands,
+                                  int blockShift);
 
-// Kernel n (1..16) is FastSpan4 with the bits of n - 1 as its four choices.
-constexpr SpanFunction kSpans[] = {
-    ShadeSpan,
-    FastSpan4<false, false, false, false>, FastSpan4<false, false, false, true>,
-    FastSpan4<false, false, true, false>,  FastSpan4<false, false, true, true>,
-    FastSpan4<false, true, false, false>,  FastSpan4<false, true, false, true>,
-    FastSpan4<false, true, true, false>,   FastSpan4<false, true, true, true>,
-    FastSpan4<true, false, false, false>,  FastSpan4<true, false, false, true>,
-    FastSpan4<true, false, true, false>,   FastSpan4<true, false, true, true>,
-    FastSpan4<true, true, false, false>,   FastSpan4<true, true, false, true>,
-    FastSpan4<true, true, true, false>,    FastSpan4<true, true, true, true>,
+void ShadeTriangle(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int band, int bands,
+                   int blockShift) {
+  ForEachSpan(t, band, bands, blockShift, [&](int y, int lo, int hi) { ShadeSpan(t, ps, rt, y, lo, hi); });
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time with SSE2, the vector operations the kernel body
+// (rasterizer.inc) is written in.
+namespace sse2 {
+
+constexpr int kLanes = 4;
+
+struct Fv {
+  __m128 v;
+  static Fv Set(float f) { return {_mm_set1_ps(f)}; }
 };
-constexpr int kFastKernels = 16;
-#else
-using SpanFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int, int, int);
-constexpr SpanFunction kSpans[] = {ShadeSpan};
-constexpr int kFastKernels = 0;  // without SSE2 every state takes the general loop
+inline Fv operator+(Fv a, Fv b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Fv operator-(Fv a, Fv b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline Fv operator*(Fv a, Fv b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline Fv operator/(Fv a, Fv b) { return {_mm_div_ps(a.v, b.v)}; }
+inline Fv Min(Fv a, Fv b) { return {_mm_min_ps(a.v, b.v)}; }  // b where either is NaN
+inline Fv Max(Fv a, Fv b) { return {_mm_max_ps(a.v, b.v)}; }
+
+struct Iv {
+  __m128i v;
+  static Iv Set(int i) { return {_mm_set1_epi32(i)}; }
+  static Iv LaneIndex() { return {_mm_set_epi32(3, 2, 1, 0)}; }
+  static Iv Load(const void* p) { return {_mm_load_si128(static_cast<const __m128i*>(p))}; }
+  static Iv LoadUnaligned(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+  void Store(void* p) const { _mm_store_si128(static_cast<__m128i*>(p), v); }
+  void StoreUnaligned(uint32_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+};
+inline Iv operator&(Iv a, Iv b) { return {_mm_and_si128(a.v, b.v)}; }
+inline Iv operator+(Iv a, Iv b) { return {_mm_add_epi32(a.v, b.v)}; }
+inline Iv Less(Iv a, Iv b) { return {_mm_cmplt_epi32(a.v, b.v)}; }
+inline Iv Greater(Iv a, Iv b) { return {_mm_cmpgt_epi32(a.v, b.v)}; }
+inline Iv Equal(Iv a, Iv b) { return {_mm_cmpeq_epi32(a.v, b.v)}; }
+inline Iv Not(Iv a) { return {_mm_xor_si128(a.v, _mm_set1_epi32(-1))}; }
+inline Iv Select(Iv mask, Iv a, Iv b) { return {_mm_or_si128(_mm_and_si128(mask.v, a.v), _mm_andnot_si128(mask.v, b.v))}; }
+inline Iv Min(Iv a, Iv b) { return Select(Less(a, b), a, b); }
+inline Iv Max(Iv a, Iv b) { return Select(Greater(a, b), a, b); }
+inline Iv operator|(Iv a, Iv b) { return {_mm_or_si128(a.v, b.v)}; }
+inline Iv ShiftLeft(Iv a, int n) { return {_mm_sll_epi32(a.v, _mm_cvtsi32_si128(n))}; }
+template <int kShift>
+inline Iv ShiftLeft(Iv a) { return {_mm_slli_epi32(a.v, kShift)}; }
+template <int kShift>
+inline Iv ShiftRight(Iv a) { return {_mm_srli_epi32(a.v, kShift)}; }
+inline Iv Below(Fv a, Fv b) { return {_mm_castps_si128(_mm_cmplt_ps(a.v, b.v))}; }
+inline int MoveMask(Iv a) { return _mm_movemask_ps(_mm_castsi128_ps(a.v)); }
+inline Iv Truncate(Fv a) { return {_mm_cvttps_epi32(a.v)}; }
+inline Fv ToFloat(Iv a) { return {_mm_cvtepi32_ps(a.v)}; }
+// floor() of values within +-2^22.
+inline Iv FloorToInt(Fv a) {
+  const Iv t = Truncate(a);
+  return t + Below(a, ToFloat(t));  // -1 where truncation went up
+}
+
+inline Iv LoadDepth(const uint16_t* p) {
+  return {_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128())};
+}
+// 0..65535 through a signed pack: shift into range and back.
+inline void StoreDepth(uint16_t* p, Iv a) {
+  const __m128i sh = _mm_sub_epi32(a.v, _mm_set1_epi32(32768));
+  const __m128i p16 = _mm_xor_si128(_mm_packs_epi32(sh, sh), _mm_set1_epi16(static_cast<short>(0x8000)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), p16);
+}
+inline Iv Gather(const uint32_t* texels, Iv index) {
+  alignas(16) int32_t ix[4];
+  alignas(16) uint32_t t[4];
+  index.Store(ix);
+  for (int i = 0; i < 4; ++i) t[i] = texels[static_cast<uint32_t>(ix[i])];
+  return Iv::Load(t);
+}
+inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
+  alignas(16) int32_t ix[4], iy[4];
+  alignas(16) uint32_t t[4];
+  x.Store(ix);
+  y.Store(iy);
+  for (int i = 0; i < 4; ++i) t[i] = texels[static_cast<size_t>(iy[i]) * width + ix[i]];
+  return Iv::Load(t);
+}
+
+#include "rasterizer.inc"
+
+}  // namespace sse2
 #endif
+
+#if defined(VOK_SPAN_AVX2)
+// Eight pixels at a time with AVX2, for the machines that have it. No FMA:
+// a fused multiply-add would round differently from the other loops.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+
+constexpr int kLanes = 8;
+
+struct Fv {
+  __m256 v;
+  static Fv Set(float f) { return {_mm256_set1_ps(f)}; }
+};
+inline Fv operator+(Fv a, Fv b) { return {_mm256_add_ps(a.v, b.v)}; }
+inline Fv operator-(Fv a, Fv b) { return {_mm256_sub_ps(a.v, b.v)}; }
+inline Fv operator*(Fv a, Fv b) { return {_mm256_mul_ps(a.v, b.v)}; }
+inline Fv operator/(Fv a, Fv b) { return {_mm256_div_ps(a.v, b.v)}; }
+inline Fv Min(Fv a, Fv b) { return {_mm256_min_ps(a.v, b.v)}; }
+inline Fv Max(Fv a, Fv b) { return {_mm256_max_ps(a.v, b.v)}; }
+
+struct Iv {
+  __m256i v;
+  static Iv Set(int i) { return {_mm256_set1_epi32(i)}; }
+  static Iv LaneIndex() { return {_mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)}; }
+  static Iv Load(const void* p) { return {_mm256_load_si256(static_cast<const __m256i*>(p))}; }
+  static Iv LoadUnaligned(const uint32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
+  void Store(void* p) const { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+  void StoreUnaligned(uint32_t* p) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+};
+inline Iv operator&(Iv a, Iv b) { return {_mm256_and_si256(a.v, b.v)}; }
+inline Iv operator+(Iv a, Iv b) { return {_mm256_add_epi32(a.v, b.v)}; }
+inline Iv Less(Iv a, Iv b) { return {_mm256_cmpgt_epi32(b.v, a.v)}; }
+inline Iv Greater(Iv a, Iv b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
+inline Iv Equal(Iv a, Iv b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
+inline Iv Not(Iv a) { return {_mm256_xor_si256(a.v, _mm256_set1_epi32(-1))}; }
+inline Iv Select(Iv mask, Iv a, Iv b) { return {_mm256_blendv_epi8(b.v, a.v, mask.v)}; }
+inline Iv Min(Iv a, Iv b) { return {_mm256_min_epi32(a.v, b.v)}; }
+inline Iv Max(Iv a, Iv b) { return {_mm256_max_epi32(a.v, b.v)}; }
+inline Iv operator|(Iv a, Iv b) { return {_mm256_or_si256(a.v, b.v)}; }
+inline Iv ShiftLeft(Iv a, int n) { return {_mm256_sll_epi32(a.v, _mm_cvtsi32_si128(n))}; }
+template <int kShift>
+inline Iv ShiftLeft(Iv a) { return {_mm256_slli_epi32(a.v, kShift)}; }
+template <int kShift>
+inline Iv ShiftRight(Iv a) { return {_mm256_srli_epi32(a.v, kShift)}; }
+inline int MoveMask(Iv a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a.v)); }
+inline Iv Truncate(Fv a) { return {_mm256_cvttps_epi32(a.v)}; }
+inline Fv ToFloat(Iv a) { return {_mm256_cvtepi32_ps(a.v)}; }
+inline Iv FloorToInt(Fv a) { return Truncate({_mm256_round_ps(a.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}); }
+
+inline Iv LoadDepth(const uint16_t* p) {
+  return {_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
+}
+inline void StoreDepth(uint16_t* p, Iv a) {
+  const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(a.v), _mm256_extracti128_si256(a.v, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+}
+// Eight loads: on the machines measured, quicker than the gather instruction.
+inline Iv Gather(const uint32_t* texels, Iv index) {
+  alignas(32) int32_t ix[8];
+  alignas(32) uint32_t t[8];
+  index.Store(ix);
+  for (int i = 0; i < 8; ++i) t[i] = texels[static_cast<uint32_t>(ix[i])];
+  return Iv::Load(t);
+}
+inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
+  return Gather(texels, Iv{_mm256_mullo_epi32(y.v, _mm256_set1_epi32(width))} + x);
+}
+
+#include "rasterizer.inc"
+
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+
+// The loop for a state: the general one, or a kernel of the width the state names.
+TriangleFunction KernelFor(const PixelState& ps) {
+  if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangle;
+#if defined(VOK_SPAN_AVX2)
+  if (ps.kernelLanes == 8) return avx2::kKernels[ps.kernel - 1];
+#endif
+#if defined(__SSE2__)
+  if (ps.kernelLanes == 4) return sse2::kKernels[ps.kernel - 1];
+#endif
+  return ShadeTriangle;
+}
 
 }  // namespace
 
+int WidestSpanKernel() {
+#if defined(VOK_SPAN_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return 8;
+#endif
+#if defined(__SSE2__)
+  return 4;
+#else
+  return 0;
+#endif
+}
+
 void SelectSpanKernel(PixelState& ps) {
   ps.kernel = 0;
-  if (kFastKernels == 0) return;
+  ps.kernelLanes = WidestSpanKernel();
+  if (ps.kernelLanes == 0) return;
   if (ps.flat || ps.specularAdd || ps.alphaTest || ps.writeMask != 0xFFFFFFFFu) return;
   if (ps.blend && !(ps.srcBlend == D3DBLEND_SRCALPHA && ps.dstBlend == D3DBLEND_INVSRCALPHA &&
                     ps.blendOp == D3DBLENDOP_ADD))
@@ -461,38 +495,16 @@ void SelectSpanKernel(PixelState& ps) {
 void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* states, const RenderTarget& rt,
                    int band, int bands, int blockShift) {
   uint32_t current = 0xFFFFFFFFu;
-  const PixelState* psp = nullptr;
-  SpanFunction span = nullptr;
+  const PixelState* ps = nullptr;
+  TriangleFunction draw = nullptr;
   for (size_t n = 0; n < count; ++n) {
     const Triangle& t = triangles[n];
     if (t.state != current) {
       current = t.state;
-      psp = &states[current];
-      span = kSpans[psp->kernel >= 0 && psp->kernel <= kFastKernels ? psp->kernel : 0];
+      ps = &states[current];
+      draw = KernelFor(*ps);
     }
-    const PixelState& ps = *psp;
-    for (int y = t.ymin; y <= t.ymax; ++y) {
-      if (bands > 1 && ((y >> blockShift) % bands) != band) {
-        // Skip to the first row of the next block.
-        y = (((y >> blockShift) + 1) << blockShift) - 1;
-        continue;
-      }
-      const int64_t dy = y - t.ymin;
-      int64_t lo = t.xmin, hi = t.xmax;
-      bool empty = false;
-      for (int i = 0; i < 3; ++i) {
-        const int64_t e = t.e[i] + t.ey[i] * dy, s = t.ex[i];
-        if (s > 0) {
-          lo = std::max(lo, t.xmin + CeilDiv(-e, s));
-        } else if (s < 0) {
-          hi = std::min(hi, t.xmin + FloorDiv(e, -s));
-        } else if (e < 0) {
-          empty = true;
-        }
-      }
-      if (empty || lo > hi) continue;
-      span(t, ps, rt, y, static_cast<int>(lo), static_cast<int>(hi));
-    }
+    draw(t, *ps, rt, band, bands, blockShift);
   }
 }
 

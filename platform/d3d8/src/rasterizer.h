@@ -46,11 +46,17 @@ struct PixelState {
   // Gouraud colours, stage 0 as texture and/or diffuse products, point
   // sampling, source-alpha blending or none, all channels written.
   int kernel;  // 0: the general loop
+  int kernelLanes;  // pixels the kernel takes at a time: 4 (SSE2) or 8 (AVX2)
   bool texColour, diffColour, texAlpha, diffAlpha;  // which factors the products use
 };
 
-// Picks PixelState::kernel from the other fields.
+// Picks PixelState::kernel from the other fields, and kernelLanes: the
+// widest kernel this machine runs.
 void SelectSpanKernel(PixelState& ps);
+
+// The widest span kernel this build and machine run: 8, 4, or 0 (the general
+// loop only). A state's kernelLanes may be set to any smaller one of 4 and 8.
+int WidestSpanKernel();
 
 // Interpolated attributes, each divided by w except z.
 enum Attr { kQ, kZ, kR, kG, kB, kA, kSR, kSG, kSB, kU, kV, kAttrCount };

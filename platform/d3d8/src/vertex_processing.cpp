@@ -6,6 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#include <immintrin.h>
+// Eight vertices at a time where the compiler can target AVX2 in single
+// functions (not on Windows: its compilers do not align the stack for
+// 32-byte values).
+#define VOK_VERTEX_AVX2 1
+#endif
+
 namespace vokd3d8 {
 
 namespace {
@@ -36,7 +44,20 @@ inline void LoadColour(const uint8_t* p, float out[4]) {
   out[3] = static_cast<float>(c >> 24) / 255.0f;
 }
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// Texture coordinates and the clip planes a transformed vertex is outside.
+inline void FinishVertex(const VertexSetup& s, const uint8_t* data, ClipVertex& o) {
+  const FvfLayout& l = s.layout;
+  if (s.texCoordSet >= 0) {
+    std::memcpy(o.uv, data + l.texCoord[s.texCoordSet], 8);
+  } else {
+    o.uv[0] = o.uv[1] = 0.0f;
+  }
+  const float w = o.pos[3], g = s.guardBand * w;
+  o.outcode = (o.pos[2] < 0.0f ? kClipNear : 0u) | (o.pos[2] > w ? kClipFar : 0u) |
+              (o.pos[0] < -g ? kClipLeft : 0u) | (o.pos[0] > g ? kClipRight : 0u) |
+              (o.pos[1] < -g ? kClipBottom : 0u) | (o.pos[1] > g ? kClipTop : 0u);
+  if (!(w > 0.0f)) o.outcode |= kClipNear;
+}
 
 int ResolveSource(DWORD source, bool colourVertex, const FvfLayout& l) {
   if (!colourVertex) return D3DMCS_MATERIAL;
@@ -107,95 +128,126 @@ void PrepareVertexSetup(const DeviceState& state, const FvfLayout& layout, float
 
   const DWORD set = state.stageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
   s.texCoordSet = (set < layout.texCount && layout.texCoordSize[set] >= 2) ? static_cast<int>(set) : -1;
+  s.lanes = WidestVertexLanes();
+}
+
+namespace {
+
+// One vertex at a time: the lane operations on plain floats.
+namespace one {
+
+constexpr int kLanes = 1;
+
+struct V {
+  float v;
+  static V Set(float f) { return {f}; }
+  static V Load(const float* p) { return {*p}; }
+  void Store(float* p) const { *p = v; }
+};
+using M = bool;
+inline V operator+(V a, V b) { return {a.v + b.v}; }
+inline V operator*(V a, V b) { return {a.v * b.v}; }
+inline V operator/(V a, V b) { return {a.v / b.v}; }
+inline V Negate(V a) { return {-a.v}; }
+inline V Sqrt(V a) { return {std::sqrt(a.v)}; }
+inline V Pow(V a, float p) { return {std::pow(a.v, p)}; }
+inline M Greater(V a, V b) { return a.v > b.v; }
+inline M Less(V a, V b) { return a.v < b.v; }
+inline M LessEqual(V a, V b) { return a.v <= b.v; }
+inline M Not(M m) { return !m; }
+inline M And(M a, M b) { return a && b; }
+inline V Select(M m, V a, V b) { return m ? a : b; }
+
+#include "vertex_processing.inc"
+
+}  // namespace one
+
+#if defined(VOK_VERTEX_AVX2)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+// Eight vertices at a time. No FMA: a fused multiply-add would round
+// differently from the one-vertex loop.
+namespace avx2 {
+
+constexpr int kLanes = 8;
+
+struct V {
+  __m256 v;
+  static V Set(float f) { return {_mm256_set1_ps(f)}; }
+  static V Load(const float* p) { return {_mm256_load_ps(p)}; }
+  void Store(float* p) const { _mm256_store_ps(p, v); }
+};
+struct M {
+  __m256 v;
+};
+inline V operator+(V a, V b) { return {_mm256_add_ps(a.v, b.v)}; }
+inline V operator*(V a, V b) { return {_mm256_mul_ps(a.v, b.v)}; }
+inline V operator/(V a, V b) { return {_mm256_div_ps(a.v, b.v)}; }
+inline V Negate(V a) { return {_mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f))}; }
+inline V Sqrt(V a) { return {_mm256_sqrt_ps(a.v)}; }
+inline V Pow(V a, float p) {
+  alignas(32) float x[8];
+  _mm256_store_ps(x, a.v);
+  for (float& f : x) f = std::pow(f, p);
+  return {_mm256_load_ps(x)};
+}
+inline M Greater(V a, V b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GT_OQ)}; }
+inline M Less(V a, V b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
+inline M LessEqual(V a, V b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)}; }
+inline M Not(M m) { return {_mm256_xor_ps(m.v, _mm256_castsi256_ps(_mm256_set1_epi32(-1)))}; }
+inline M And(M a, M b) { return {_mm256_and_ps(a.v, b.v)}; }
+inline V Select(M m, V a, V b) { return {_mm256_blendv_ps(b.v, a.v, m.v)}; }
+
+#include "vertex_processing.inc"
+
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+}  // namespace
+
+int WidestVertexLanes() {
+#if defined(VOK_VERTEX_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return 8;
+#endif
+  return 1;
 }
 
 void ProcessVertices(const VertexSetup& s, const uint8_t* data, UINT stride, UINT count, ClipVertex* out) {
   const FvfLayout& l = s.layout;
-  const D3DMATERIAL8& mat = s.material;
-  for (UINT i = 0; i < count; ++i, data += stride) {
-    ClipVertex& o = out[i];
-    float p[4] = {0, 0, 0, 1};
-    std::memcpy(p, data, l.pretransformed ? 16 : 12);
-    float vd[4] = {1, 1, 1, 1}, vs[4] = {0, 0, 0, 0};
-    if (l.diffuse >= 0) LoadColour(data + l.diffuse, vd);
-    if (l.specular >= 0) LoadColour(data + l.specular, vs);
-    if (s.texCoordSet >= 0) {
-      std::memcpy(o.uv, data + l.texCoord[s.texCoordSet], 8);
-    } else {
-      o.uv[0] = o.uv[1] = 0.0f;
-    }
-
-    if (l.pretransformed) {
-      // Screen x, y, z and 1/w as given; never lit, never clipped.
-      std::memcpy(o.pos, p, sizeof o.pos);
+  if (l.pretransformed) {
+    // Screen x, y, z and 1/w as given; never lit, never clipped.
+    for (UINT i = 0; i < count; ++i, data += stride) {
+      ClipVertex& o = out[i];
+      std::memcpy(o.pos, data, sizeof o.pos);
+      float vd[4] = {1, 1, 1, 1}, vs[4] = {0, 0, 0, 0};
+      if (l.diffuse >= 0) LoadColour(data + l.diffuse, vd);
+      if (l.specular >= 0) LoadColour(data + l.specular, vs);
       std::memcpy(o.diffuse, vd, sizeof vd);
       std::memcpy(o.specular, vs, sizeof vs);
-      o.outcode = 0;
-      continue;
-    }
-
-    const float(*m)[4] = s.wvp;
-    for (int j = 0; j < 4; ++j) o.pos[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
-    const float w = o.pos[3], g = s.guardBand * w;
-    o.outcode = (o.pos[2] < 0.0f ? kClipNear : 0u) | (o.pos[2] > w ? kClipFar : 0u) |
-                (o.pos[0] < -g ? kClipLeft : 0u) | (o.pos[0] > g ? kClipRight : 0u) |
-                (o.pos[1] < -g ? kClipBottom : 0u) | (o.pos[1] > g ? kClipTop : 0u);
-    if (!(w > 0.0f)) o.outcode |= kClipNear;
-
-    if (!s.lighting) {
-      std::memcpy(o.diffuse, vd, sizeof vd);
-      std::memcpy(o.specular, vs, sizeof vs);
-      continue;
-    }
-
-    const float* ca = s.ambientSource == D3DMCS_COLOR1 ? vd : s.ambientSource == D3DMCS_COLOR2 ? vs : &mat.Ambient.r;
-    const float* cd = s.diffuseSource == D3DMCS_COLOR1 ? vd : s.diffuseSource == D3DMCS_COLOR2 ? vs : &mat.Diffuse.r;
-    const float* cs = s.specularSource == D3DMCS_COLOR1 ? vd : s.specularSource == D3DMCS_COLOR2 ? vs : &mat.Specular.r;
-    const float* ce = s.emissiveSource == D3DMCS_COLOR1 ? vd : s.emissiveSource == D3DMCS_COLOR2 ? vs : &mat.Emissive.r;
-
-    float ambient[3] = {s.globalAmbient[0], s.globalAmbient[1], s.globalAmbient[2]};
-    float diffuse[3] = {0, 0, 0}, specular[3] = {0, 0, 0};
-    float n[3] = {0, 0, 0};
-    const bool hasNormal = l.normal >= 0;
-    if (hasNormal) {
-      float ni[3];
-      std::memcpy(ni, data + l.normal, 12);
-      for (int j = 0; j < 3; ++j)
-        n[j] = ni[0] * s.normalMatrix[0][j] + ni[1] * s.normalMatrix[1][j] + ni[2] * s.normalMatrix[2][j];
-      if (s.normalize) Normalize3(n);
-    }
-    float toEye[3] = {0, 0, -1};
-    if (hasNormal && s.specularEnable && s.localViewer) {
-      const float(*wv)[4] = s.worldView;
-      for (int j = 0; j < 3; ++j) toEye[j] = -(p[0] * wv[0][j] + p[1] * wv[1][j] + p[2] * wv[2][j] + wv[3][j]);
-      Normalize3(toEye);
-    }
-    for (const DirectionalLight& light : s.lights) {
-      for (int j = 0; j < 3; ++j) ambient[j] += light.ambient[j];
-      if (!hasNormal) continue;
-      const float ndotl = n[0] * light.toLight[0] + n[1] * light.toLight[1] + n[2] * light.toLight[2];
-      if (ndotl <= 0.0f) continue;
-      const float d = ndotl > 1.0f ? 1.0f : ndotl;
-      for (int j = 0; j < 3; ++j) diffuse[j] += light.diffuse[j] * d;
-      if (s.specularEnable) {
-        float h[3] = {light.toLight[0] + toEye[0], light.toLight[1] + toEye[1], light.toLight[2] + toEye[2]};
-        Normalize3(h);
-        const float ndoth = n[0] * h[0] + n[1] * h[1] + n[2] * h[2];
-        if (ndoth > 0.0f) {
-          const float f = mat.Power == 0.0f ? 1.0f : std::pow(ndoth, mat.Power);
-          for (int j = 0; j < 3; ++j) specular[j] += light.specular[j] * f;
-        }
+      if (s.texCoordSet >= 0) {
+        std::memcpy(o.uv, data + l.texCoord[s.texCoordSet], 8);
+      } else {
+        o.uv[0] = o.uv[1] = 0.0f;
       }
+      o.outcode = 0;
     }
-    for (int j = 0; j < 3; ++j) o.diffuse[j] = Clamp01(ca[j] * ambient[j] + cd[j] * diffuse[j] + ce[j]);
-    o.diffuse[3] = Clamp01(cd[3]);
-    if (s.specularEnable) {
-      for (int j = 0; j < 3; ++j) o.specular[j] = Clamp01(cs[j] * specular[j]);
-      o.specular[3] = Clamp01(cs[3]);
-    } else {
-      std::memcpy(o.specular, vs, sizeof vs);
-    }
+    return;
   }
+  UINT done = 0;
+#if defined(VOK_VERTEX_AVX2)
+  if (s.lanes == 8) done = avx2::ProcessGroups(s, data, stride, count, out);
+#endif
+  one::ProcessGroups(s, data + static_cast<size_t>(done) * stride, stride, count - done, out + done);
 }
 
 }  // namespace vokd3d8

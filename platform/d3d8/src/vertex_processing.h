@@ -29,7 +29,11 @@ struct VertexSetup {
   std::vector<DirectionalLight> lights;
   int texCoordSet;  // the set stage 0 reads, or -1
   float guardBand;  // |x|, |y| <= guardBand * w before clipping
+  int lanes;  // vertices transformed at a time: 8 (AVX2) or 1; every width gives the same bits
 };
+
+// The widest vertex loop this build and machine run: 8 or 1.
+int WidestVertexLanes();
 
 // Builds the setup for drawing with the given layout. Point and spot lights
 // are kept by the device but not drawn: only directional lights light.
