@@ -171,6 +171,8 @@ class Device final : public IDirect3DDevice8 {
   }
   const std::string& name() const { return name_; }
   // The back buffer can be locked only when the parameters asked for it.
+  // A lock of the back buffer or a copy into it may change any of its pixels.
+  void BackBufferWritten() { frame_.ColourWrittenElsewhere(); }
   bool BackBufferLockable() const { return (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0; }
 
  private:

@@ -39,7 +39,40 @@ bool FrameBuffer::Allocate(UINT width, UINT height, D3DFORMAT format, bool depth
     depthImage_.rows = height;
   }
   depth_.shrink_to_fit();
+  // New storage: black colour, far depth.
+  colourKnown_ = Known{true, 0, 0, 0, 0, 0};
+  depthKnown_ = Known{depth, 0xFFFF, 0, 0, 0, 0};
   return true;
+}
+
+bool FrameBuffer::ClearArea(Known& known, uint32_t value, int width, int height, int& x0, int& y0, int& x1,
+                            int& y1) {
+  const bool whole = x0 <= 0 && y0 <= 0 && x1 >= width && y1 >= height;
+  if (known.valid && known.value == value) {
+    // Only the written box can hold other values.
+    const bool covers = x0 <= known.x0 && y0 <= known.y0 && x1 >= known.x1 && y1 >= known.y1;
+    x0 = std::max(x0, known.x0), y0 = std::max(y0, known.y0);
+    x1 = std::min(x1, known.x1), y1 = std::min(y1, known.y1);
+    if (covers) known.x0 = known.y0 = known.x1 = known.y1 = 0;
+    return x0 < x1 && y0 < y1;
+  }
+  known = Known{whole, value, 0, 0, 0, 0};
+  return true;
+}
+
+void FrameBuffer::Drawn(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, static_cast<int>(color_.width)), y1 = std::min(y1, static_cast<int>(color_.height));
+  if (x0 >= x1 || y0 >= y1) return;
+  for (Known* k : {&colourKnown_, &depthKnown_}) {
+    if (!k->valid) continue;
+    if (k->x0 >= k->x1 || k->y0 >= k->y1) {
+      k->x0 = x0, k->y0 = y0, k->x1 = x1, k->y1 = y1;
+    } else {
+      k->x0 = std::min(k->x0, x0), k->y0 = std::min(k->y0, y0);
+      k->x1 = std::max(k->x1, x1), k->y1 = std::max(k->y1, y1);
+    }
+  }
 }
 
 RenderTarget FrameBuffer::Target() {
@@ -56,25 +89,33 @@ RenderTarget FrameBuffer::Target() {
 void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t argb, bool depth, uint16_t z,
                         BandWorkers& workers) {
   if (x0 >= x1 || y0 >= y1) return;
-  const bool doDepth = depth && !depth_.empty();
-  if (!colour && !doDepth) return;
-  const int rows = y1 - y0;
+  const int width = static_cast<int>(color_.width), height = static_cast<int>(color_.height);
+  // The colour and depth rectangles to fill, each cut to what may differ.
+  int c[4] = {x0, y0, x1, y1}, d[4] = {x0, y0, x1, y1};
+  const bool doColour = colour && ClearArea(colourKnown_, argb, width, height, c[0], c[1], c[2], c[3]);
+  const bool doDepth = depth && !depth_.empty() && ClearArea(depthKnown_, z, width, height, d[0], d[1], d[2], d[3]);
+  if (!doColour && !doDepth) return;
+  // The rows of either rectangle, shared between the bands.
+  const int top = std::min(doColour ? c[1] : d[1], doDepth ? d[1] : c[1]);
+  const int bottom = std::max(doColour ? c[3] : d[3], doDepth ? d[3] : c[3]);
+  const int rows = bottom - top;
   auto job = [&](int band, int bands) {
-    const int from = y0 + rows * band / bands, to = y0 + rows * (band + 1) / bands;
+    const int from = top + rows * band / bands, to = top + rows * (band + 1) / bands;
     for (int y = from; y < to; ++y) {
-      if (colour) {
+      if (doColour && y >= c[1] && y < c[3]) {
         uint32_t* row = color_.Pixels32() + static_cast<size_t>(y) * (color_.pitch / 4);
-        FillRow<uint32_t>(row + x0, static_cast<size_t>(x1 - x0), argb);
+        FillRow<uint32_t>(row + c[0], static_cast<size_t>(c[2] - c[0]), argb);
       }
-      if (doDepth) {
+      if (doDepth && y >= d[1] && y < d[3]) {
         uint16_t* row = depth_.data() + static_cast<size_t>(y) * color_.width;
-        FillRow<uint16_t>(row + x0, static_cast<size_t>(x1 - x0), z);
+        FillRow<uint16_t>(row + d[0], static_cast<size_t>(d[2] - d[0]), z);
       }
     }
   };
   // A band for every 262144 pixels: filling memory is fast, and the viewer's
   // clears of a window or so stay on the calling thread.
-  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(x1 - x0), 262144), job);
+  const int span = std::max(doColour ? c[2] - c[0] : 0, doDepth ? d[2] - d[0] : 0);
+  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(span), 262144), job);
 }
 
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,
