@@ -42,7 +42,34 @@ bool FrameBuffer::Allocate(UINT width, UINT height, D3DFORMAT format, bool depth
   // New storage: black colour, far depth.
   colourKnown_ = Known{true, 0, 0, 0, 0, 0};
   depthKnown_ = Known{depth, 0xFFFF, 0, 0, 0, 0};
+  changed_[0] = changed_[1] = 0;
+  changed_[2] = static_cast<int>(width), changed_[3] = static_cast<int>(height);
   return true;
+}
+
+namespace {
+
+// Grows box (x0, y0, x1, y1; empty when x0 >= x1) by the rectangle.
+void Grow(int box[4], int x0, int y0, int x1, int y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  if (box[0] >= box[2] || box[1] >= box[3]) {
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+  } else {
+    box[0] = std::min(box[0], x0), box[1] = std::min(box[1], y0);
+    box[2] = std::max(box[2], x1), box[3] = std::max(box[3], y1);
+  }
+}
+
+}  // namespace
+
+void FrameBuffer::ColourWrittenElsewhere() {
+  colourKnown_.valid = false;
+  Grow(changed_, 0, 0, static_cast<int>(color_.width), static_cast<int>(color_.height));
+}
+
+void FrameBuffer::TakeColourChanges(int& x0, int& y0, int& x1, int& y1) {
+  x0 = changed_[0], y0 = changed_[1], x1 = changed_[2], y1 = changed_[3];
+  changed_[0] = changed_[1] = changed_[2] = changed_[3] = 0;
 }
 
 bool FrameBuffer::ClearArea(Known& known, uint32_t value, int width, int height, int& x0, int& y0, int& x1,
@@ -66,13 +93,11 @@ void FrameBuffer::Drawn(int x0, int y0, int x1, int y1) {
   if (x0 >= x1 || y0 >= y1) return;
   for (Known* k : {&colourKnown_, &depthKnown_}) {
     if (!k->valid) continue;
-    if (k->x0 >= k->x1 || k->y0 >= k->y1) {
-      k->x0 = x0, k->y0 = y0, k->x1 = x1, k->y1 = y1;
-    } else {
-      k->x0 = std::min(k->x0, x0), k->y0 = std::min(k->y0, y0);
-      k->x1 = std::max(k->x1, x1), k->y1 = std::max(k->y1, y1);
-    }
+    int box[4] = {k->x0, k->y0, k->x1, k->y1};
+    Grow(box, x0, y0, x1, y1);
+    k->x0 = box[0], k->y0 = box[1], k->x1 = box[2], k->y1 = box[3];
   }
+  Grow(changed_, x0, y0, x1, y1);
 }
 
 RenderTarget FrameBuffer::Target() {
@@ -95,6 +120,7 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
   const bool doColour = colour && ClearArea(colourKnown_, argb, width, height, c[0], c[1], c[2], c[3]);
   const bool doDepth = depth && !depth_.empty() && ClearArea(depthKnown_, z, width, height, d[0], d[1], d[2], d[3]);
   if (!doColour && !doDepth) return;
+  if (doColour) Grow(changed_, c[0], c[1], c[2], c[3]);
   // The rows of either rectangle, shared between the bands.
   const int top = std::min(doColour ? c[1] : d[1], doDepth ? d[1] : c[1]);
   const int bottom = std::max(doColour ? c[3] : d[3], doDepth ? d[3] : c[3]);

@@ -37,7 +37,10 @@ class FrameBuffer {
   void Drawn(int x0, int y0, int x1, int y1);
   // The colour buffer was written by something other than a clear or a draw
   // (a lock, a copy into it): nothing more is known of its pixels.
-  void ColourWrittenElsewhere() { colourKnown_.valid = false; }
+  void ColourWrittenElsewhere();
+  // The box of colour pixels that may have changed since the previous call
+  // ([x0, x1) x [y0, y1), empty when nothing did); starts the next box.
+  void TakeColourChanges(int& x0, int& y0, int& x1, int& y1);
 
  private:
   // What is known of a buffer: outside [x0, x1) x [y0, y1) every pixel holds
@@ -55,6 +58,7 @@ class FrameBuffer {
   Image depthImage_;  // describes the depth buffer for its surface (no storage)
   std::vector<uint16_t> depth_;
   Known colourKnown_, depthKnown_;
+  int changed_[4] = {0, 0, 0, 0};  // colour changed since TakeColourChanges
 };
 
 // The block of pixels a present hands to the window.

@@ -164,7 +164,10 @@ class SdlDisplay final : public Display {
       SDL_SetWindowSize(sdl, w.clientWidth, w.clientHeight);
   }
 
-  void ClientPresented(Window& w) override { Show(w); }
+  void ClientPresented(Window& w, int x0, int y0, int x1, int y1) override {
+    auto it = presenters_.find(SdlOf(w));
+    if (it != presenters_.end()) it->second->Show(w.image, SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+  }
 
   void CaptureChanged(Window* w) override { SDL_CaptureMouse(w ? SDL_TRUE : SDL_FALSE); }
 

@@ -33,6 +33,7 @@ void ClientImage::Resize(int w, int h) {
   pixels.swap(next);
   width = w;
   height = h;
+  serial = 0;
 }
 
 Window* FindWindow(HWND hwnd) {

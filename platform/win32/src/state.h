@@ -42,6 +42,10 @@ struct ClientImage {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
+  // The present the pixels last came from: its source and serial (a resize
+  // sets the serial to 0, which names no present).
+  const void* source = nullptr;
+  uint64_t serial = 0;
   void Resize(int w, int h);
 };
 
