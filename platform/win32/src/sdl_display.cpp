@@ -31,6 +31,8 @@
 #include "display.h"
 #include "sdl_present.h"
 #include "state.h"
+// Last: SDL calls go through the pointers of the library loaded on demand.
+#include "sdl_lazy.h"
 
 namespace vok::win32 {
 namespace {
@@ -181,8 +183,7 @@ class SdlDisplay final : public Display {
   }
 
   void Wake() override {
-    SDL_Event e;
-    SDL_zero(e);
+    SDL_Event e{};
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
   }
@@ -373,6 +374,7 @@ class SdlDisplay final : public Display {
 }  // namespace
 
 std::unique_ptr<Display> MakeSdlDisplay(std::string* why) {
+  if (!LoadSdl(why)) return nullptr;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

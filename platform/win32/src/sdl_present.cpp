@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "state.h"
+// Last: SDL calls go through the pointers of the library loaded on demand.
+#include "sdl_lazy.h"
 
 namespace vok::win32 {
 namespace {
