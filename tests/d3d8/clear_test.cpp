@@ -149,4 +149,28 @@ TEST_F(ClearTest, DepthClearsReachWhatWasDrawn) {
   }
 }
 
+// A new back buffer is black and a new depth buffer far, before any clear
+// and around a first clear of part of it.
+TEST_F(ClearTest, NewBuffersAreBlackAndFar) {
+  struct Case {
+    const char* name;
+    bool nearCorner;  // depth cleared to near over [0, 8) x [0, 8) first
+  };
+  for (const Case& c : {Case{"no clear", false}, Case{"a near corner", true}}) {
+    SCOPED_TRACE(c.name);
+    D3DPRESENT_PARAMETERS& p = Params(kWidth, kHeight);
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(ReadBack(), std::vector<uint32_t>(kWidth * kHeight, 0u));
+    if (c.nearCorner) {
+      const D3DRECT r{0, 0, 8, 8};
+      ASSERT_EQ(device->Clear(1, &r, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), D3D_OK);
+    }
+    DrawSquare(0.9f);
+    const std::vector<uint32_t> pixels = ReadBack();
+    EXPECT_EQ(Pixel(pixels, 5, 5), c.nearCorner ? 0u : kRed);
+    EXPECT_EQ(Pixel(pixels, 12, 12), kRed);
+    EXPECT_EQ(Pixel(pixels, 28, 28), 0u);
+  }
+}
+
 }  // namespace

@@ -29,16 +29,16 @@ bool FrameBuffer::Allocate(UINT width, UINT height, D3DFORMAT format, bool depth
   if (!color.Allocate(format, width, height, false)) return false;
   color_ = std::move(color);
   depthImage_ = Image();
-  depth_.clear();
+  depthWords_.Assign(0);
+  depthFilled_ = false;
   if (depth) {
-    depth_.assign(static_cast<size_t>(width) * height, 0xFFFF);
+    depthWords_.Assign((static_cast<size_t>(width) * height + 1) / 2);
     depthImage_.format = D3DFMT_D16;
     depthImage_.width = width;
     depthImage_.height = height;
     depthImage_.pitch = width * 2;
     depthImage_.rows = height;
   }
-  depth_.shrink_to_fit();
   // New storage: black colour, far depth.
   colourKnown_ = Known{true, 0, 0, 0, 0, 0};
   depthKnown_ = Known{depth, 0xFFFF, 0, 0, 0, 0};
@@ -100,6 +100,16 @@ void FrameBuffer::Drawn(int x0, int y0, int x1, int y1) {
   Grow(changed_, x0, y0, x1, y1);
 }
 
+uint16_t* FrameBuffer::depth() {
+  if (depthWords_.empty()) return nullptr;
+  auto* values = reinterpret_cast<uint16_t*>(depthWords_.data());
+  if (!depthFilled_) {
+    std::fill_n(values, static_cast<size_t>(color_.width) * color_.height, uint16_t{0xFFFF});
+    depthFilled_ = true;
+  }
+  return values;
+}
+
 RenderTarget FrameBuffer::Target() {
   RenderTarget t;
   t.color = color_.Pixels32();
@@ -118,7 +128,10 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
   // The colour and depth rectangles to fill, each cut to what may differ.
   int c[4] = {x0, y0, x1, y1}, d[4] = {x0, y0, x1, y1};
   const bool doColour = colour && ClearArea(colourKnown_, argb, width, height, c[0], c[1], c[2], c[3]);
-  const bool doDepth = depth && !depth_.empty() && ClearArea(depthKnown_, z, width, height, d[0], d[1], d[2], d[3]);
+  const bool doDepth = depth && hasDepth() && ClearArea(depthKnown_, z, width, height, d[0], d[1], d[2], d[3]);
+  // A first clear of the whole depth buffer is its first fill.
+  if (doDepth && !depthFilled_ && d[0] == 0 && d[1] == 0 && d[2] == width && d[3] == height) depthFilled_ = true;
+  uint16_t* const depthValues = doDepth ? this->depth() : nullptr;
   if (!doColour && !doDepth) return;
   if (doColour) Grow(changed_, c[0], c[1], c[2], c[3]);
   // The rows of either rectangle, shared between the bands.
@@ -133,7 +146,7 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
         FillRow<uint32_t>(row + c[0], static_cast<size_t>(c[2] - c[0]), argb);
       }
       if (doDepth && y >= d[1] && y < d[3]) {
-        uint16_t* row = depth_.data() + static_cast<size_t>(y) * color_.width;
+        uint16_t* row = depthValues + static_cast<size_t>(y) * color_.width;
         FillRow<uint16_t>(row + d[0], static_cast<size_t>(d[2] - d[0]), z);
       }
     }

@@ -21,10 +21,11 @@ class FrameBuffer {
 
   UINT width() const { return color_.width; }
   UINT height() const { return color_.height; }
-  bool hasDepth() const { return !depth_.empty(); }
+  bool hasDepth() const { return !depthWords_.empty(); }
   Image& color() { return color_; }
   Image& depthImage() { return depthImage_; }
-  uint16_t* depth() { return depth_.empty() ? nullptr : depth_.data(); }
+  // The depth values, written to the far depth on first use.
+  uint16_t* depth();
   RenderTarget Target();
 
   // Fills the rectangle [x0, x1) x [y0, y1), already clipped, of the colour
@@ -56,7 +57,10 @@ class FrameBuffer {
 
   Image color_;
   Image depthImage_;  // describes the depth buffer for its surface (no storage)
-  std::vector<uint16_t> depth_;
+  // The depth buffer's storage, filled with the far depth only when first
+  // used: a buffer replaced by a Reset before any frame costs nothing.
+  ZeroedWords depthWords_;
+  bool depthFilled_ = false;
   Known colourKnown_, depthKnown_;
   int changed_[4] = {0, 0, 0, 0};  // colour changed since TakeColourChanges
 };

@@ -1,9 +1,21 @@
 // Allocation and the sampling copy of stored pixels.
 #include "image.h"
 
+#include <new>
+
 #include "formats.h"
 
 namespace vokd3d8 {
+
+void ZeroedWords::Assign(size_t count) {
+  words_.reset();
+  size_ = 0;
+  if (count == 0) return;
+  auto* words = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+  if (!words) throw std::bad_alloc();
+  words_.reset(words);
+  size_ = count;
+}
 
 bool Image::Allocate(D3DFORMAT f, UINT w, UINT h, bool keepSampled) {
   sampled = keepSampled;
@@ -14,7 +26,7 @@ bool Image::Allocate(D3DFORMAT f, UINT w, UINT h, bool keepSampled) {
   height = h;
   pitch = RowPitch(f, w);
   rows = RowCount(f, h);
-  storage.assign((ByteSize() + 3) / 4, 0);
+  storage.Assign((ByteSize() + 3) / 4);
   if (f == D3DFMT_A8R8G8B8 || !sampled) {
     decoded.clear();
     decoded.shrink_to_fit();
