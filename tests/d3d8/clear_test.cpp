@@ -150,17 +150,27 @@ TEST_F(ClearTest, DepthClearsReachWhatWasDrawn) {
 }
 
 // A new back buffer is black and a new depth buffer far, before any clear
-// and around a first clear of part of it.
+// and around a first clear of part of it, whether it is small or large
+// enough to be stored in whole pages, and after the buffers of the same size
+// before it were drawn on; a whole clear then reaches every pixel.
 TEST_F(ClearTest, NewBuffersAreBlackAndFar) {
   struct Case {
     const char* name;
+    UINT width, height;
     bool nearCorner;  // depth cleared to near over [0, 8) x [0, 8) first
   };
-  for (const Case& c : {Case{"no clear", false}, Case{"a near corner", true}}) {
+  const Case cases[] = {
+      {"small, no clear", kWidth, kHeight, false},
+      {"small, a near corner", kWidth, kHeight, true},
+      {"large, no clear", 640, 480, false},
+      {"large, a near corner", 640, 480, true},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    D3DPRESENT_PARAMETERS& p = Params(kWidth, kHeight);
+    D3DPRESENT_PARAMETERS& p = Params(c.width, c.height);
+    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     ASSERT_EQ(device->Reset(&p), D3D_OK);
-    EXPECT_EQ(ReadBack(), std::vector<uint32_t>(kWidth * kHeight, 0u));
+    EXPECT_EQ(ReadBack(), std::vector<uint32_t>(size_t{c.width} * c.height, 0u));
     if (c.nearCorner) {
       const D3DRECT r{0, 0, 8, 8};
       ASSERT_EQ(device->Clear(1, &r, D3DCLEAR_ZBUFFER, 0, 0.0f, 0), D3D_OK);
@@ -170,6 +180,9 @@ TEST_F(ClearTest, NewBuffersAreBlackAndFar) {
     EXPECT_EQ(Pixel(pixels, 5, 5), c.nearCorner ? 0u : kRed);
     EXPECT_EQ(Pixel(pixels, 12, 12), kRed);
     EXPECT_EQ(Pixel(pixels, 28, 28), 0u);
+    EXPECT_EQ(Pixel(pixels, c.width - 1, c.height - 1), 0u);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 0.0f, 0), D3D_OK);
+    EXPECT_EQ(ReadBack(), std::vector<uint32_t>(size_t{c.width} * c.height, kBlue));
   }
 }
 

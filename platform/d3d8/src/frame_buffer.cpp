@@ -32,7 +32,7 @@ bool FrameBuffer::Allocate(UINT width, UINT height, D3DFORMAT format, bool depth
   depthWords_.Assign(0);
   depthFilled_ = false;
   if (depth) {
-    depthWords_.Assign((static_cast<size_t>(width) * height + 1) / 2);
+    depthWords_.Assign((static_cast<size_t>(width) * height + 1) / 2, true);
     depthImage_.format = D3DFMT_D16;
     depthImage_.width = width;
     depthImage_.height = height;
