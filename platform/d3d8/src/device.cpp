@@ -71,11 +71,18 @@ bool RectInRange(const RECT* r) {
                 r->top >= -kLimit && r->top <= kLimit && r->bottom >= -kLimit && r->bottom <= kLimit);
 }
 
+// Triangles the queue holds from the start (see Device::Device).
+constexpr size_t kQueuedTriangles = 8192;
+
 }  // namespace
 
 Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
     : d3d_(d3d), name_(trace::NewObjectName("device")), workers_(ThisProcessPlan()) {
   creation_ = {0, type, focus, behavior};
+  // Room for the triangles of a frame as most scenes draw it: a block this
+  // large comes from the system as untouched pages that cost nothing until
+  // used, and the first frames then fill it without moving it as it grows.
+  triangles_.reserve(kQueuedTriangles);
   d3d_->AddRef();
 }
 
