@@ -1,5 +1,9 @@
 // Present: the source rectangle of the back buffer, scaled into the
 // destination rectangle of the client area, clipped to both.
+#include <vok_platform.h>
+
+#include <functional>
+
 #include "device_fixture.h"
 #include "frame_buffer.h"
 
@@ -97,4 +101,134 @@ TEST_F(PresentTest, SucceedsWhateverTheWindowDoesWithThePixels) {
   EXPECT_EQ(device->Present(&src, &dst, nullptr, nullptr), D3D_OK);
   const RECT huge{0, 0, 0x7FFFFFFF, 10};
   EXPECT_EQ(device->Present(&huge, &dst, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+// Presents into a window of the window-system stand-in: after every
+// unscaled present of the whole back buffer the client area holds exactly
+// the back buffer, whatever came between (partial and scaled presents,
+// locks, resets, another device), though a present of the same block again
+// copies only what changed.
+class PresentToWindowTest : public ::testing::Test {
+ protected:
+  static constexpr UINT kSide = 32;
+
+  void SetUp() override {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "present test";
+    RegisterClassExA(&wc);
+    window = CreateWindowExA(0, "present test", "", WS_POPUP, 0, 0, kSide, kSide, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    for (IDirect3DDevice8** device : {&first, &second}) {
+      D3DPRESENT_PARAMETERS p = WindowedParams(kSide, kSide);
+      p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+      p.hDeviceWindow = window;
+      ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, device),
+                D3D_OK);
+    }
+  }
+
+  void TearDown() override {
+    if (first) first->Release();
+    if (second) second->Release();
+    if (d3d) d3d->Release();
+    DestroyWindow(window);
+  }
+
+  // A frame: cleared, with a square of the colour at (x, y).
+  static void Frame(IDirect3DDevice8* device, float x, float y, DWORD colour) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000040, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    const struct {
+      float x, y, z, rhw;
+      DWORD colour;
+    } v[6] = {{x, y, 0.5f, 1, colour},     {x + 8, y, 0.5f, 1, colour},     {x, y + 8, 0.5f, 1, colour},
+              {x, y + 8, 0.5f, 1, colour}, {x + 8, y, 0.5f, 1, colour},     {x + 8, y + 8, 0.5f, 1, colour}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof v[0]);
+    device->EndScene();
+  }
+
+  static std::vector<uint32_t> BackBuffer(IDirect3DDevice8* device) {
+    // Read through a copy: a lock of the back buffer would count as a change.
+    IDirect3DSurface8* back = nullptr;
+    IDirect3DSurface8* image = nullptr;
+    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    EXPECT_EQ(device->CreateImageSurface(kSide, kSide, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    EXPECT_EQ(device->CopyRects(back, nullptr, 0, image, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<uint32_t> pixels(kSide * kSide);
+    for (UINT y = 0; y < kSide; ++y)
+      std::memcpy(&pixels[y * kSide], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kSide * 4);
+    image->UnlockRect();
+    image->Release();
+    back->Release();
+    return pixels;
+  }
+
+  std::vector<uint32_t> Client() const {
+    std::vector<uint32_t> pixels(kSide * kSide);
+    int w = 0, h = 0;
+    EXPECT_TRUE(VokPlatform_ReadClient(window, &w, &h, pixels.data(), pixels.size()));
+    EXPECT_EQ(w, static_cast<int>(kSide));
+    return pixels;
+  }
+
+  HWND window = nullptr;
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* first = nullptr;
+  IDirect3DDevice8* second = nullptr;
+};
+
+TEST_F(PresentToWindowTest, TheClientHoldsTheBackBufferAfterEveryWholePresent) {
+  const RECT half{0, 0, 16, 16}, whole{0, 0, kSide, kSide};
+  struct Case {
+    const char* name;
+    std::function<void()> between;  // after a first frame at (2, 2) was presented
+  };
+  const Case cases[] = {
+      {"a frame with the square elsewhere", [this] { Frame(first, 20, 18, 0x00FF0000); }},
+      {"a present of a quarter, then the square moves",
+       [&, this] {
+         Frame(first, 20, 18, 0x00FF0000);
+         first->Present(&half, &half, nullptr, nullptr);
+         Frame(first, 10, 2, 0x0000FF00);
+       }},
+      {"a scaled present, then no change",
+       [&, this] { first->Present(&half, &whole, nullptr, nullptr); }},
+      {"a pixel written through a lock",
+       [this] {
+         IDirect3DSurface8* back = nullptr;
+         first->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+         D3DLOCKED_RECT lr;
+         ASSERT_EQ(back->LockRect(&lr, nullptr, 0), D3D_OK);
+         static_cast<uint32_t*>(lr.pBits)[31] = 0x00123456;
+         back->UnlockRect();
+         back->Release();
+       }},
+      {"a reset", [this] {
+         D3DPRESENT_PARAMETERS p = WindowedParams(kSide, kSide);
+         p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+         p.hDeviceWindow = window;
+         ASSERT_EQ(first->Reset(&p), D3D_OK);
+       }},
+      {"another device presents into the window", [this] {
+         Frame(second, 20, 20, 0x000000FF);
+         second->Present(nullptr, nullptr, nullptr, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame(first, 2, 2, 0x00FFFFFF);
+    ASSERT_EQ(first->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(Client(), BackBuffer(first));
+    c.between();
+    ASSERT_EQ(first->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(Client(), BackBuffer(first));
+  }
 }

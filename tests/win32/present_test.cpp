@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "recorder.h"
 
@@ -93,6 +94,54 @@ TEST_F(Present, CaptureWritesEveryFrameAndTheSheetOneGrid) {
   VokPlatform_Finish();
   EXPECT_TRUE(std::filesystem::exists(sheet));
   std::filesystem::remove_all(dir);
+}
+
+// A source that presents again copies only its changed rectangle, and only
+// while the client image still holds its previous present.
+TEST_F(Present, ChangesAloneAreCopiedOnlyOverTheSourcesOwnPreviousPresent) {
+  ASSERT_NE(Register(), 0);
+  HWND hwnd = Create(16 + 8, 39 + 6);  // client 8 x 6
+  const int kSource = 0, kOther = 1;
+  std::vector<uint32_t> first(8 * 6, 1u), second(8 * 6, 2u);
+  const RECT changed{2, 1, 4, 3};
+  struct Case {
+    const char* name;
+    std::function<void(unsigned long long&)> between;  // after the first present
+    bool wholeCopied;                                  // the second present copies everything
+  };
+  const Case cases[] = {
+      {"nothing", [](unsigned long long&) {}, false},
+      {"another source presents", [&](unsigned long long&) {
+         unsigned long long s = 0;
+         VokPlatform_PresentChangesToClient(hwnd, 0, 0, 8, 6, first.data(), 32, &kOther, nullptr, &s);
+       }, true},
+      {"a plain present", [&](unsigned long long&) { VokPlatform_PresentToClient(hwnd, 0, 0, 8, 6, first.data(), 32); },
+       true},
+      {"a resize back and forth", [&](unsigned long long&) {
+         MoveWindow(hwnd, 0, 0, 16 + 9, 39 + 6, FALSE);
+         MoveWindow(hwnd, 0, 0, 16 + 8, 39 + 6, FALSE);
+       }, true},
+      {"the source forgets its serial", [](unsigned long long& s) { s = 0; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned long long serial = 0;
+    // The first present of a source copies all of it, whatever it says changed.
+    ASSERT_TRUE(VokPlatform_PresentChangesToClient(hwnd, 0, 0, 8, 6, first.data(), 32, &kSource, &changed, &serial));
+    ASSERT_NE(serial, 0u);
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels = Read(hwnd, &w, &h);
+    ASSERT_EQ(pixels, first);
+    c.between(serial);
+    ASSERT_TRUE(
+        VokPlatform_PresentChangesToClient(hwnd, 0, 0, 8, 6, second.data(), 32, &kSource, &changed, &serial));
+    pixels = Read(hwnd, &w, &h);
+    int copied = 0;
+    for (uint32_t p : pixels) copied += p == 2u;
+    EXPECT_EQ(copied, c.wholeCopied ? 8 * 6 : 4);
+    EXPECT_EQ(pixels[1 * 8 + 2], 2u);
+    EXPECT_EQ(pixels[2 * 8 + 3], 2u);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // through the hook the Direct3D device uses, so that a check can read the
 // window's pixels back: the client area's four quadrants are red, green,
 // blue and white, with one black pixel at (1, 1). Writes "presented WxH"
-// after the first present of each client size.
+// after the first present of each client size. The first present of a size
+// has the top-left quadrant magenta; later ones name that quadrant alone as
+// changed, so the window is right only where changed parts reach it.
 #include <vok_platform.h>
 #include <windows.h>
 
@@ -26,8 +28,17 @@ void CALLBACK Tick(HWND hwnd, UINT, UINT_PTR, DWORD) {
       pixels[static_cast<size_t>(y) * w + x] = c;
     }
   pixels[static_cast<size_t>(1) * w + 1] = 0;
-  VokPlatform_PresentToClient(hwnd, 0, 0, w, h, pixels.data(), w * 4);
-  if (w != lastWidth || h != lastHeight) {
+  static unsigned long long serial = 0;
+  static const int source = 0;
+  const bool newSize = w != lastWidth || h != lastHeight;
+  if (newSize) {
+    for (int y = 0; y < h / 2; ++y)
+      for (int x = 0; x < w / 2; ++x) pixels[static_cast<size_t>(y) * w + x] = 0x00FF00FFu;
+  }
+  const RECT changed = {0, 0, w / 2, h / 2};
+  VokPlatform_PresentChangesToClient(hwnd, 0, 0, w, h, pixels.data(), w * 4, &source, newSize ? nullptr : &changed,
+                                     &serial);
+  if (newSize) {
     lastWidth = w;
     lastHeight = h;
     std::printf("presented %dx%d\n", w, h);

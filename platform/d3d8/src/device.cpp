@@ -71,11 +71,18 @@ bool RectInRange(const RECT* r) {
                 r->top >= -kLimit && r->top <= kLimit && r->bottom >= -kLimit && r->bottom <= kLimit);
 }
 
+// Triangles the queue holds from the start (see Device::Device).
+constexpr size_t kQueuedTriangles = 8192;
+
 }  // namespace
 
 Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
     : d3d_(d3d), name_(trace::NewObjectName("device")), workers_(ThisProcessPlan()) {
   creation_ = {0, type, focus, behavior};
+  // Room for the triangles of a frame as most scenes draw it: a block this
+  // large comes from the system as untouched pages that cost nothing until
+  // used, and the first frames then fill it without moving it as it grows.
+  triangles_.reserve(kQueuedTriangles);
   d3d_->AddRef();
 }
 
@@ -294,7 +301,27 @@ HRESULT Device::DoPresent(const RECT* srcRect, const RECT* dstRect, HWND overrid
   if (!BuildPresentBlock(back, src, dst, std::min(clientW, 8192), std::min(clientH, 8192), presentPixels_, block,
                          &workers_))
     return D3D_OK;
-  VokPlatform_PresentToClient(window, block.x, block.y, block.width, block.height, block.pixels, block.pitchBytes);
+  // The same unscaled block into the same window as last time: the window
+  // system copies only what changed since (in client coordinates).
+  const bool scaled = src.right - src.left != dst.right - dst.left || src.bottom - src.top != dst.bottom - dst.top;
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const bool again = !scaled && !presentScaled_ && window == presentWindow_ && same(src, presentSrc_) &&
+                     same(dst, presentDst_) && block.x == presentBlock_.x && block.y == presentBlock_.y &&
+                     block.width == presentBlock_.width && block.height == presentBlock_.height &&
+                     block.pixels == presentBlock_.pixels && block.pitchBytes == presentBlock_.pitchBytes;
+  int cx0, cy0, cx1, cy1;
+  frame_.TakeColourChanges(cx0, cy0, cx1, cy1);
+  const LONG dx = dst.left - src.left, dy = dst.top - src.top;
+  const RECT changed{cx0 + dx, cy0 + dy, cx1 + dx, cy1 + dy};
+  VokPlatform_PresentChangesToClient(window, block.x, block.y, block.width, block.height, block.pixels,
+                                     block.pitchBytes, this, again ? &changed : nullptr, &presentSerial_);
+  presentWindow_ = window;
+  presentSrc_ = src;
+  presentDst_ = dst;
+  presentBlock_ = block;
+  presentScaled_ = scaled;
   return D3D_OK;
 }
 

@@ -171,6 +171,8 @@ class Device final : public IDirect3DDevice8 {
   }
   const std::string& name() const { return name_; }
   // The back buffer can be locked only when the parameters asked for it.
+  // A lock of the back buffer or a copy into it may change any of its pixels.
+  void BackBufferWritten() { frame_.ColourWrittenElsewhere(); }
   bool BackBufferLockable() const { return (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0; }
 
  private:
@@ -222,6 +224,14 @@ class Device final : public IDirect3DDevice8 {
   std::vector<Triangle> triangles_;  // set up, waiting to be drawn in order
   std::vector<PixelState> pixelStates_;
   std::vector<uint32_t> presentPixels_;
+  // The previous present's window and rectangles, and the serial the window
+  // system gave it: a present of the same unscaled block sends only what
+  // changed since.
+  HWND presentWindow_ = nullptr;
+  RECT presentSrc_{}, presentDst_{};
+  PresentBlock presentBlock_{};
+  bool presentScaled_ = true;
+  unsigned long long presentSerial_ = 0;
 };
 
 }  // namespace vokd3d8

@@ -1,6 +1,7 @@
 // Draw calls: checks, then the pipeline: transform and lighting, clipping,
 // viewport mapping, triangle setup and banded rasterisation.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "buffers.h"
@@ -350,8 +351,13 @@ void Device::RasterizeQueued() {
   // A band for every 65536 pixels of the triangles' boxes: a frame with
   // less to draw stays on the calling thread.
   uint64_t area = 0;
-  for (const Triangle& t : triangles_)
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;  // the boxes' union, inclusive
+  for (const Triangle& t : triangles_) {
     area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
+    x0 = std::min(x0, t.xmin), y0 = std::min(y0, t.ymin);
+    x1 = std::max(x1, t.xmax), y1 = std::max(y1, t.ymax);
+  }
+  if (x0 <= x1) frame_.Drawn(x0, y0, x1 + 1, y1 + 1);
   constexpr int kBlockShift = 3;  // bands take turns by blocks of 8 rows
   workers_.Run(workers_.BandsFor(area, 65536), [&](int band, int bands) {
     RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);

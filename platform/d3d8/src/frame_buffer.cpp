@@ -29,17 +29,85 @@ bool FrameBuffer::Allocate(UINT width, UINT height, D3DFORMAT format, bool depth
   if (!color.Allocate(format, width, height, false)) return false;
   color_ = std::move(color);
   depthImage_ = Image();
-  depth_.clear();
+  depthWords_.Assign(0);
+  depthFilled_ = false;
   if (depth) {
-    depth_.assign(static_cast<size_t>(width) * height, 0xFFFF);
+    depthWords_.Assign((static_cast<size_t>(width) * height + 1) / 2, true);
     depthImage_.format = D3DFMT_D16;
     depthImage_.width = width;
     depthImage_.height = height;
     depthImage_.pitch = width * 2;
     depthImage_.rows = height;
   }
-  depth_.shrink_to_fit();
+  // New storage: black colour, far depth.
+  colourKnown_ = Known{true, 0, 0, 0, 0, 0};
+  depthKnown_ = Known{depth, 0xFFFF, 0, 0, 0, 0};
+  changed_[0] = changed_[1] = 0;
+  changed_[2] = static_cast<int>(width), changed_[3] = static_cast<int>(height);
   return true;
+}
+
+namespace {
+
+// Grows box (x0, y0, x1, y1; empty when x0 >= x1) by the rectangle.
+void Grow(int box[4], int x0, int y0, int x1, int y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  if (box[0] >= box[2] || box[1] >= box[3]) {
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+  } else {
+    box[0] = std::min(box[0], x0), box[1] = std::min(box[1], y0);
+    box[2] = std::max(box[2], x1), box[3] = std::max(box[3], y1);
+  }
+}
+
+}  // namespace
+
+void FrameBuffer::ColourWrittenElsewhere() {
+  colourKnown_.valid = false;
+  Grow(changed_, 0, 0, static_cast<int>(color_.width), static_cast<int>(color_.height));
+}
+
+void FrameBuffer::TakeColourChanges(int& x0, int& y0, int& x1, int& y1) {
+  x0 = changed_[0], y0 = changed_[1], x1 = changed_[2], y1 = changed_[3];
+  changed_[0] = changed_[1] = changed_[2] = changed_[3] = 0;
+}
+
+bool FrameBuffer::ClearArea(Known& known, uint32_t value, int width, int height, int& x0, int& y0, int& x1,
+                            int& y1) {
+  const bool whole = x0 <= 0 && y0 <= 0 && x1 >= width && y1 >= height;
+  if (known.valid && known.value == value) {
+    // Only the written box can hold other values.
+    const bool covers = x0 <= known.x0 && y0 <= known.y0 && x1 >= known.x1 && y1 >= known.y1;
+    x0 = std::max(x0, known.x0), y0 = std::max(y0, known.y0);
+    x1 = std::min(x1, known.x1), y1 = std::min(y1, known.y1);
+    if (covers) known.x0 = known.y0 = known.x1 = known.y1 = 0;
+    return x0 < x1 && y0 < y1;
+  }
+  known = Known{whole, value, 0, 0, 0, 0};
+  return true;
+}
+
+void FrameBuffer::Drawn(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, static_cast<int>(color_.width)), y1 = std::min(y1, static_cast<int>(color_.height));
+  if (x0 >= x1 || y0 >= y1) return;
+  for (Known* k : {&colourKnown_, &depthKnown_}) {
+    if (!k->valid) continue;
+    int box[4] = {k->x0, k->y0, k->x1, k->y1};
+    Grow(box, x0, y0, x1, y1);
+    k->x0 = box[0], k->y0 = box[1], k->x1 = box[2], k->y1 = box[3];
+  }
+  Grow(changed_, x0, y0, x1, y1);
+}
+
+uint16_t* FrameBuffer::depth() {
+  if (depthWords_.empty()) return nullptr;
+  auto* values = reinterpret_cast<uint16_t*>(depthWords_.data());
+  if (!depthFilled_) {
+    std::fill_n(values, static_cast<size_t>(color_.width) * color_.height, uint16_t{0xFFFF});
+    depthFilled_ = true;
+  }
+  return values;
 }
 
 RenderTarget FrameBuffer::Target() {
@@ -56,25 +124,37 @@ RenderTarget FrameBuffer::Target() {
 void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t argb, bool depth, uint16_t z,
                         BandWorkers& workers) {
   if (x0 >= x1 || y0 >= y1) return;
-  const bool doDepth = depth && !depth_.empty();
-  if (!colour && !doDepth) return;
-  const int rows = y1 - y0;
+  const int width = static_cast<int>(color_.width), height = static_cast<int>(color_.height);
+  // The colour and depth rectangles to fill, each cut to what may differ.
+  int c[4] = {x0, y0, x1, y1}, d[4] = {x0, y0, x1, y1};
+  const bool doColour = colour && ClearArea(colourKnown_, argb, width, height, c[0], c[1], c[2], c[3]);
+  const bool doDepth = depth && hasDepth() && ClearArea(depthKnown_, z, width, height, d[0], d[1], d[2], d[3]);
+  // A first clear of the whole depth buffer is its first fill.
+  if (doDepth && !depthFilled_ && d[0] == 0 && d[1] == 0 && d[2] == width && d[3] == height) depthFilled_ = true;
+  uint16_t* const depthValues = doDepth ? this->depth() : nullptr;
+  if (!doColour && !doDepth) return;
+  if (doColour) Grow(changed_, c[0], c[1], c[2], c[3]);
+  // The rows of either rectangle, shared between the bands.
+  const int top = std::min(doColour ? c[1] : d[1], doDepth ? d[1] : c[1]);
+  const int bottom = std::max(doColour ? c[3] : d[3], doDepth ? d[3] : c[3]);
+  const int rows = bottom - top;
   auto job = [&](int band, int bands) {
-    const int from = y0 + rows * band / bands, to = y0 + rows * (band + 1) / bands;
+    const int from = top + rows * band / bands, to = top + rows * (band + 1) / bands;
     for (int y = from; y < to; ++y) {
-      if (colour) {
+      if (doColour && y >= c[1] && y < c[3]) {
         uint32_t* row = color_.Pixels32() + static_cast<size_t>(y) * (color_.pitch / 4);
-        FillRow<uint32_t>(row + x0, static_cast<size_t>(x1 - x0), argb);
+        FillRow<uint32_t>(row + c[0], static_cast<size_t>(c[2] - c[0]), argb);
       }
-      if (doDepth) {
-        uint16_t* row = depth_.data() + static_cast<size_t>(y) * color_.width;
-        FillRow<uint16_t>(row + x0, static_cast<size_t>(x1 - x0), z);
+      if (doDepth && y >= d[1] && y < d[3]) {
+        uint16_t* row = depthValues + static_cast<size_t>(y) * color_.width;
+        FillRow<uint16_t>(row + d[0], static_cast<size_t>(d[2] - d[0]), z);
       }
     }
   };
   // A band for every 262144 pixels: filling memory is fast, and the viewer's
   // clears of a window or so stay on the calling thread.
-  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(x1 - x0), 262144), job);
+  const int span = std::max(doColour ? c[2] - c[0] : 0, doDepth ? d[2] - d[0] : 0);
+  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(span), 262144), job);
 }
 
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,

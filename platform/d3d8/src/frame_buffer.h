@@ -21,21 +21,48 @@ class FrameBuffer {
 
   UINT width() const { return color_.width; }
   UINT height() const { return color_.height; }
-  bool hasDepth() const { return !depth_.empty(); }
+  bool hasDepth() const { return !depthWords_.empty(); }
   Image& color() { return color_; }
   Image& depthImage() { return depthImage_; }
-  uint16_t* depth() { return depth_.empty() ? nullptr : depth_.data(); }
+  // The depth values, written to the far depth on first use.
+  uint16_t* depth();
   RenderTarget Target();
 
   // Fills the rectangle [x0, x1) x [y0, y1), already clipped, of the colour
   // and/or depth buffer; the bands share the rows.
+  // Pixels outside the buffer's written box are known to hold its last
+  // whole-buffer clear value, so a clear to that value fills only the box.
   void Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t argb, bool depth, uint16_t z,
              BandWorkers& workers);
+  // Drawing wrote colour and depth somewhere in [x0, x1) x [y0, y1).
+  void Drawn(int x0, int y0, int x1, int y1);
+  // The colour buffer was written by something other than a clear or a draw
+  // (a lock, a copy into it): nothing more is known of its pixels.
+  void ColourWrittenElsewhere();
+  // The box of colour pixels that may have changed since the previous call
+  // ([x0, x1) x [y0, y1), empty when nothing did); starts the next box.
+  void TakeColourChanges(int& x0, int& y0, int& x1, int& y1);
 
  private:
+  // What is known of a buffer: outside [x0, x1) x [y0, y1) every pixel holds
+  // value. An empty box means the whole buffer does.
+  struct Known {
+    bool valid = false;
+    uint32_t value = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  // The part of the rectangle that a clear to value must fill, and what is
+  // known after it.
+  static bool ClearArea(Known& known, uint32_t value, int width, int height, int& x0, int& y0, int& x1, int& y1);
+
   Image color_;
   Image depthImage_;  // describes the depth buffer for its surface (no storage)
-  std::vector<uint16_t> depth_;
+  // The depth buffer's storage, filled with the far depth only when first
+  // used: a buffer replaced by a Reset before any frame costs nothing.
+  ZeroedWords depthWords_;
+  bool depthFilled_ = false;
+  Known colourKnown_, depthKnown_;
+  int changed_[4] = {0, 0, 0, 0};  // colour changed since TakeColourChanges
 };
 
 // The block of pixels a present hands to the window.

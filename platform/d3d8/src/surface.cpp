@@ -161,6 +161,7 @@ HRESULT Surface::DoLockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   locked->Pitch = static_cast<INT>(image_->pitch);
   image_->locked = true;
   lockedRect_ = r;
+  if (kind_ == Kind::kBackBuffer) device_->BackBufferWritten();
   return D3D_OK;
 }
 
@@ -179,6 +180,7 @@ HRESULT Surface::DoUnlockRect() {
 
 void Surface::Changed(UINT top, UINT bottom) {
   if (kind_ == Kind::kTextureLevel) image_->Refresh(top, bottom);
+  if (kind_ == Kind::kBackBuffer) device_->BackBufferWritten();
 }
 
 }  // namespace vokd3d8

@@ -24,6 +24,16 @@ void VokPlatform_GetDisplaySize(UINT* width, UINT* height);
 BOOL VokPlatform_PresentToClient(HWND hwnd, int x, int y, int width, int height, const uint32_t* pixels,
                                  int pitchBytes);
 
+// The same, for a source (a device) that presents the same block of its own
+// pixels frame after frame. *serial holds what the source's previous call
+// gave back (0 at first); when the client image still holds that present
+// (the same source and serial: nothing else presented into it and it was
+// not resized since), only the pixels inside changed (client coordinates;
+// null for all) are copied. *serial then names this present.
+BOOL VokPlatform_PresentChangesToClient(HWND hwnd, int x, int y, int width, int height, const uint32_t* pixels,
+                                        int pitchBytes, const void* source, const RECT* changed,
+                                        unsigned long long* serial);
+
 // ---------------------------------------------------------------------------
 // For the launcher and for tests that drive the window system in-process.
 // ---------------------------------------------------------------------------

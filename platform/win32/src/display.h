@@ -28,7 +28,9 @@ class Display {
   virtual void WindowTitleChanged(Window&) {}
   // The size kind or client size changed (by the program or a script).
   virtual void WindowPlacementChanged(Window&) {}
-  virtual void ClientPresented(Window&) {}   // new pixels in the client image
+  // New pixels in the client image; only [x0, x1) x [y0, y1) differ from
+  // the image of the previous call.
+  virtual void ClientPresented(Window&, int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/) {}
   virtual void CaptureChanged(Window*) {}
 
   // Turns the display's pending events into messages. Called by

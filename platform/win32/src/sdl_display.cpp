@@ -31,6 +31,8 @@
 #include "display.h"
 #include "sdl_present.h"
 #include "state.h"
+// Last: SDL calls go through the pointers of the library loaded on demand.
+#include "sdl_lazy.h"
 
 namespace vok::win32 {
 namespace {
@@ -164,7 +166,10 @@ class SdlDisplay final : public Display {
       SDL_SetWindowSize(sdl, w.clientWidth, w.clientHeight);
   }
 
-  void ClientPresented(Window& w) override { Show(w); }
+  void ClientPresented(Window& w, int x0, int y0, int x1, int y1) override {
+    auto it = presenters_.find(SdlOf(w));
+    if (it != presenters_.end()) it->second->Show(w.image, SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+  }
 
   void CaptureChanged(Window* w) override { SDL_CaptureMouse(w ? SDL_TRUE : SDL_FALSE); }
 
@@ -178,8 +183,7 @@ class SdlDisplay final : public Display {
   }
 
   void Wake() override {
-    SDL_Event e;
-    SDL_zero(e);
+    SDL_Event e{};
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
   }
@@ -370,6 +374,7 @@ class SdlDisplay final : public Display {
 }  // namespace
 
 std::unique_ptr<Display> MakeSdlDisplay(std::string* why) {
+  if (!LoadSdl(why)) return nullptr;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "state.h"
+// Last: SDL calls go through the pointers of the library loaded on demand.
+#include "sdl_lazy.h"
 
 namespace vok::win32 {
 namespace {
@@ -114,20 +116,25 @@ PresentChoice ChoosePresentPath() {
 }
 
 void CopyImageToSurface(const ClientImage& image, SDL_Surface* surface) {
-  int width = std::min(surface->w, image.width);
-  int height = std::min(surface->h, image.height);
-  if (width <= 0 || height <= 0) return;
+  CopyImageToSurface(image, surface, SDL_Rect{0, 0, image.width, image.height});
+}
+
+void CopyImageToSurface(const ClientImage& image, SDL_Surface* surface, const SDL_Rect& part) {
+  const int x0 = std::max(part.x, 0), y0 = std::max(part.y, 0);
+  const int x1 = std::min({surface->w, image.width, part.x + part.w});
+  const int y1 = std::min({surface->h, image.height, part.y + part.h});
+  if (x0 >= x1 || y0 >= y1) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const int sourcePitch = image.width * 4;
+  const size_t sourcePitch = static_cast<size_t>(image.width) * 4;
+  const auto* from = reinterpret_cast<const unsigned char*>(image.pixels.data()) + y0 * sourcePitch + x0 * 4;
+  auto* to = static_cast<unsigned char*>(surface->pixels) + static_cast<size_t>(y0) * surface->pitch +
+             static_cast<size_t>(x0) * surface->format->BytesPerPixel;
   if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-    const auto* from = reinterpret_cast<const unsigned char*>(image.pixels.data());
-    auto* to = static_cast<unsigned char*>(surface->pixels);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(to + static_cast<size_t>(y) * surface->pitch, from + static_cast<size_t>(y) * sourcePitch,
-                  static_cast<size_t>(width) * 4);
+    for (int y = y0; y < y1; ++y, from += sourcePitch, to += surface->pitch)
+      std::memcpy(to, from, static_cast<size_t>(x1 - x0) * 4);
   } else {
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, image.pixels.data(), sourcePitch,
-                      surface->format->format, surface->pixels, surface->pitch);
+    SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, from, static_cast<int>(sourcePitch),
+                      surface->format->format, to, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
@@ -146,31 +153,62 @@ WindowPresenter::~WindowPresenter() {
 }
 
 void WindowPresenter::Show(const ClientImage& image) {
-  if (image.width == 0 || image.height == 0) return;
-  if (renderer_) ShowTexture(image);
-  else ShowSurface(image);
+  shownSurface_ = nullptr;  // the window needs every pixel again
+  textureWidth_ = textureHeight_ = -1;
+  Show(image, SDL_Rect{0, 0, image.width, image.height});
 }
 
-void WindowPresenter::ShowSurface(const ClientImage& image) {
+void WindowPresenter::Show(const ClientImage& image, const SDL_Rect& changed) {
+  if (image.width == 0 || image.height == 0) return;
+  if (renderer_) ShowTexture(image, changed);
+  else ShowSurface(image, changed);
+}
+
+void WindowPresenter::ShowSurface(const ClientImage& image, const SDL_Rect& changed) {
   // Asked for at every present: a resize frees the surface SDL had.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
+  const bool holdsImage = surface == shownSurface_ && surface->w == shownWidth_ && surface->h == shownHeight_ &&
+                          image.width == surface->w && image.height == surface->h;
+  if (holdsImage) {
+    SDL_Rect part;
+    const SDL_Rect whole{0, 0, image.width, image.height};
+    if (SDL_IntersectRect(&changed, &whole, &part) == SDL_TRUE) {
+      CopyImageToSurface(image, surface, part);
+      SDL_UpdateWindowSurfaceRects(window_, &part, 1);
+    }
+    return;
+  }
   CopyImageToSurface(image, surface);
   SDL_UpdateWindowSurface(window_);
+  // Only a surface of the image's size holds all of it; another is copied whole each time.
+  shownSurface_ = surface;
+  shownWidth_ = surface->w;
+  shownHeight_ = surface->h;
 }
 
-void WindowPresenter::ShowTexture(const ClientImage& image) {
+void WindowPresenter::ShowTexture(const ClientImage& image, const SDL_Rect& changed) {
+  SDL_Rect part{0, 0, image.width, image.height};
   if (!texture_ || textureWidth_ != image.width || textureHeight_ != image.height) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image.width,
-                                 image.height);
+    if (texture_ && (textureWidth_ != image.width || textureHeight_ != image.height)) {
+      SDL_DestroyTexture(texture_);
+      texture_ = nullptr;
+    }
+    if (!texture_)
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, image.width,
+                                   image.height);
     textureWidth_ = texture_ ? image.width : 0;
     textureHeight_ = texture_ ? image.height : 0;
     if (!texture_) return;
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  } else {
+    const SDL_Rect whole = part;
+    if (SDL_IntersectRect(&changed, &whole, &part) != SDL_TRUE) part = SDL_Rect{0, 0, 0, 0};
   }
-  SDL_UpdateTexture(texture_, nullptr, image.pixels.data(), image.width * 4);
+  if (part.w > 0 && part.h > 0)
+    SDL_UpdateTexture(texture_, &part, image.pixels.data() + static_cast<size_t>(part.y) * image.width + part.x,
+                      image.width * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_Rect at{0, 0, image.width, image.height};

@@ -54,6 +54,8 @@ PresentChoice ChoosePresentPath();
 // Copies the image into the surface's top-left corner, clipped to both:
 // straight row copies when the surface is X8R8G8B8, else one conversion.
 void CopyImageToSurface(const ClientImage& image, SDL_Surface* surface);
+// The same for the pixels of the image inside part only.
+void CopyImageToSurface(const ClientImage& image, SDL_Surface* surface, const SDL_Rect& part);
 
 // One window's present path.
 class WindowPresenter {
@@ -64,12 +66,18 @@ class WindowPresenter {
   WindowPresenter& operator=(const WindowPresenter&) = delete;
 
   void Show(const ClientImage& image);
+  // Only the pixels inside changed differ from the image of the previous
+  // Show; where the window still holds that image, only they are sent.
+  void Show(const ClientImage& image, const SDL_Rect& changed);
 
  private:
-  void ShowSurface(const ClientImage& image);
-  void ShowTexture(const ClientImage& image);
+  void ShowSurface(const ClientImage& image, const SDL_Rect& changed);
+  void ShowTexture(const ClientImage& image, const SDL_Rect& changed);
 
   SDL_Window* window_;
+  // The surface that holds the whole image of the previous Show, if any.
+  SDL_Surface* shownSurface_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;

@@ -1,6 +1,8 @@
 // The one instance of the window system's state, and its reset.
 #include "state.h"
 
+#include <sys/mman.h>
+
 #include "display.h"
 #include "file_watch.h"
 #include "frame_recorder.h"
@@ -20,11 +22,13 @@ Display& CurrentDisplay() {
   return *p.display;
 }
 
+void AdviseHugePages(void* p, size_t bytes) noexcept { madvise(p, bytes, MADV_HUGEPAGE); }
+
 void ClientImage::Resize(int w, int h) {
   w = w < 0 ? 0 : w;
   h = h < 0 ? 0 : h;
   if (w == width && h == height) return;
-  std::vector<uint32_t> next(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+  decltype(pixels) next(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
   int cw = w < width ? w : width;
   int ch = h < height ? h : height;
   for (int y = 0; y < ch; ++y)
@@ -33,6 +37,7 @@ void ClientImage::Resize(int w, int h) {
   pixels.swap(next);
   width = w;
   height = h;
+  serial = 0;
 }
 
 Window* FindWindow(HWND hwnd) {

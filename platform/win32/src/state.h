@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,11 +38,45 @@ struct WindowClass {
   WNDCLASSEXA record{};
 };
 
+// A hint only: the block works the same without huge pages.
+void AdviseHugePages(void* p, size_t bytes) noexcept;
+
+// Blocks of a megabyte or more (a client image of 640 x 400 and up) in
+// whole 2 MiB pages, aligned to them and offered to the kernel for huge
+// pages: zeroing a new client image then takes a page fault per 2 MiB, not
+// one per 4 KiB. Smaller blocks come from the ordinary heap.
+template <class T>
+struct LargePageAllocator {
+  using value_type = T;
+  static constexpr size_t kPage = size_t{2} << 20;
+  static constexpr size_t kLargeFrom = (size_t{1} << 20) / sizeof(T);
+  LargePageAllocator() = default;
+  template <class U>
+  LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n < kLargeFrom) return std::allocator<T>().allocate(n);
+    if (n > (SIZE_MAX - kPage) / sizeof(T)) throw std::bad_array_new_length();
+    const size_t bytes = (n * sizeof(T) + kPage - 1) & ~(kPage - 1);
+    void* p = ::operator new(bytes, std::align_val_t(kPage));
+    AdviseHugePages(p, bytes);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (n < kLargeFrom) return std::allocator<T>().deallocate(p, n);
+    ::operator delete(p, std::align_val_t(kPage));
+  }
+  template <class U>
+  bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
+};
 // The client area's pixels, X8R8G8B8, rows top-down, tightly packed.
 struct ClientImage {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;
+  std::vector<uint32_t, LargePageAllocator<uint32_t>> pixels;
+  // The present the pixels last came from: its source and serial (a resize
+  // sets the serial to 0, which names no present).
+  const void* source = nullptr;
+  uint64_t serial = 0;
   void Resize(int w, int h);
 };
 
