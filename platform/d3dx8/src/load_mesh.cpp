@@ -6,6 +6,7 @@
 
 #include "file_name.h"
 #include "mesh.h"
+#include "system.h"
 #include "x_errors.h"
 #include "xfile.h"
 
@@ -118,6 +119,7 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (mesh) *mesh = nullptr;
   if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
   try {
+    KeepFreedHeap();
     ResetLoadError();
     HRESULT hr = LoadMesh(filename, options, device, materials, numMaterials, mesh);
     if (SUCCEEDED(hr) && adjacency) {
