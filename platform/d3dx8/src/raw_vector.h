@@ -1,6 +1,6 @@
 // A std::vector whose resize leaves new elements of trivial types
-// uninitialised, for large arrays that are filled right after; arrays of
-// megabytes are placed on large pages.
+// uninitialised, for large arrays that are filled right after; arrays from
+// half a megabyte on are placed on large pages.
 #ifndef VOK_D3DX8_RAW_VECTOR_H
 #define VOK_D3DX8_RAW_VECTOR_H
 
@@ -14,6 +14,11 @@
 
 namespace vok::d3dx {
 
+// Arrays of a quarter of a large page up to one take a whole large page: one
+// fault that clears 2 MiB costs less than the 128 or more faults of small
+// pages it replaces, and the memory goes back when the array is freed.
+constexpr size_t kOneLargePageFrom = kLargePage / 4;
+
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
   template <class U>
@@ -24,14 +29,15 @@ struct DefaultInitAllocator : std::allocator<T> {
   template <class U>
   DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
   T* allocate(size_t n) {
-    if (n < kLargePage / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (n < kOneLargePageFrom / sizeof(T)) return std::allocator<T>::allocate(n);
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    void* p = ::operator new(n * sizeof(T), std::align_val_t(kLargePage));
-    AdviseLargePages(p, n * sizeof(T));
+    const size_t bytes = n < kLargePage / sizeof(T) ? kLargePage : n * sizeof(T);
+    void* p = ::operator new(bytes, std::align_val_t(kLargePage));
+    AdviseLargePages(p, bytes);
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) noexcept {
-    if (n < kLargePage / sizeof(T)) return std::allocator<T>::deallocate(p, n);
+    if (n < kOneLargePageFrom / sizeof(T)) return std::allocator<T>::deallocate(p, n);
     ::operator delete(p, std::align_val_t(kLargePage));
   }
   template <class U>
