@@ -220,17 +220,20 @@ void LoadMeshFromX(benchmark::State& state) {
 }
 BENCHMARK(LoadMeshFromX)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs `d3dx8_xload_files peak FILE` (next to this program) to its end; its
-// peak resident memory in bytes, 0 when it does not run or fails.
-size_t RunLoader(const std::string& file) {
+// Runs `d3dx8_xload_files peak FILE...` (next to this program) to its end;
+// its peak resident memory in bytes, 0 when it does not run or fails.
+size_t RunLoader(const std::vector<std::string>& files) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return 0;
   self[n] = 0;
   std::string tool(self);
   tool = tool.substr(0, tool.rfind('/') + 1) + "d3dx8_xload_files";
-  std::string verb = "peak", path = file;
-  char* argv[] = {tool.data(), verb.data(), path.data(), nullptr};
+  std::string verb = "peak";
+  std::vector<std::string> paths = files;
+  std::vector<char*> argv = {tool.data(), verb.data()};
+  for (std::string& path : paths) argv.push_back(path.data());
+  argv.push_back(nullptr);
   int out[2];
   if (pipe(out) != 0) return 0;
   posix_spawn_file_actions_t actions;
@@ -238,7 +241,7 @@ size_t RunLoader(const std::string& file) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid;
-  const bool spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ) == 0;
+  const bool spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string text;
@@ -277,11 +280,11 @@ void LoadAsProcess(benchmark::State& state) {
   device->Release();
   // The program with a one-triangle file: its own resident memory.
   std::string empty = TempFile("xof 0302txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
-  const size_t idle = empty.empty() ? 0 : RunLoader(empty);
+  const size_t idle = empty.empty() ? 0 : RunLoader({empty});
   if (!empty.empty()) std::remove(empty.c_str());
   size_t peak = 0;
   for (auto _ : state) {
-    peak = RunLoader(name);
+    peak = RunLoader({name});
     if (!peak || !idle || !meshBytes) {
       state.SkipWithError("the loader did not run");
       break;
@@ -336,6 +339,31 @@ void LoadSmallSet(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 }
 BENCHMARK(LoadSmallSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same set loaded by one fresh process, as a program starting up does:
+// unlike the loop above, every load after the first finds a heap and pages
+// that earlier loads of this process left, and the first finds none.
+void LoadSmallSetAsProcess(benchmark::State& state) {
+  std::vector<std::string> paths;
+  for (const NamedFile& f : SmallSet()) {
+    paths.push_back(TempFile(f.bytes));
+    if (paths.back().empty()) {
+      state.SkipWithError("cannot write the files");
+      return;
+    }
+  }
+  size_t peak = 0;
+  for (auto _ : state) {
+    peak = RunLoader(paths);
+    if (!peak) {
+      state.SkipWithError("the loader did not run");
+      break;
+    }
+  }
+  for (const std::string& path : paths) std::remove(path.c_str());
+  state.counters["rss_peak_MB"] = peak / 1e6;
+}
+BENCHMARK(LoadSmallSetAsProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vok::d3dx::bench

@@ -40,5 +40,26 @@ TEST(FileNames, BackslashesSeparateAndCaseIsIgnoredWhereNoExactMatch) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 5), "upper");
 }
 
+// Small files are read into memory, large ones mapped: either way the bytes
+// come back whole, and moving the holder keeps them.
+TEST(FileNames, FilesOfEverySizeReadBackWhole) {
+  ScratchDir dir;
+  for (const size_t size : {size_t(0), size_t(1), size_t(4095), size_t(2 << 20) - 1, size_t(2 << 20),
+                            size_t(3 << 20) + 17}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
+    const std::string path = dir.path() + "/f" + std::to_string(size) + ".bin";
+    std::ofstream(path, std::ios::binary) << bytes;
+    FileBytes read;
+    ASSERT_EQ(ReadWindowsFile(path.c_str(), E_FAIL, &read), S_OK) << size;
+    const FileBytes moved = std::move(read);
+    EXPECT_EQ(read.size(), 0u);
+    ASSERT_EQ(moved.size(), size);
+    if (size) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.data()), size), bytes) << size;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vok::d3dx::test

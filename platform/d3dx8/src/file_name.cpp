@@ -14,8 +14,13 @@
 #include <new>
 #include <vector>
 
+#include "system.h"
+
 namespace vok::d3dx {
 namespace {
+
+// Files below this size are read into the heap rather than mapped.
+constexpr size_t kReadBelow = kLargePage;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -146,7 +151,10 @@ HRESULT ReadWindowsFile(const char* cp932Path, HRESULT missing, FileBytes* out) 
   }
   const size_t size = static_cast<size_t>(st.st_size);
   // Mapping a regular file spares copying it; the pages are the page cache's.
-  if (size > 0) {
+  // A small file is read instead: mapping and unmapping its pages costs about
+  // three times as much as copying them into memory the heap already holds
+  // (see KeepFreedHeap).
+  if (size >= kReadBelow) {
     void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (m != MAP_FAILED) {
       ::close(fd);

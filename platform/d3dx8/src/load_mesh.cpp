@@ -6,6 +6,7 @@
 
 #include "file_name.h"
 #include "mesh.h"
+#include "system.h"
 #include "x_errors.h"
 #include "xfile.h"
 
@@ -58,12 +59,25 @@ HRESULT CreateMeshFromData(const XMeshData& data, DWORD options, IDirect3DDevice
     mesh->Release();
     return hr;
   }
-  for (size_t i = 0; i < data.vertexCount; ++i) {
-    BYTE* out = v + i * l.stride;
-    std::memcpy(out, &data.positions[3 * i], 12);
-    if (l.normalSize) std::memcpy(out + l.normal, &data.normals[3 * i], 12);
-    if (l.diffuseSize) std::memcpy(out + l.diffuse, &data.colors[i], 4);
-    if (l.texCount) std::memcpy(out + l.tex[0], &data.uvs[2 * i], 8);
+  // The layout and sources in locals: stores through the byte pointer could
+  // otherwise alias them, and they would be read again for every vertex.
+  const size_t stride = l.stride, vertices = data.vertexCount;
+  const float* positions = data.positions.data();
+  for (size_t i = 0; i < vertices; ++i) std::memcpy(v + i * stride, positions + 3 * i, 12);
+  if (l.normalSize) {
+    BYTE* out = v + l.normal;
+    const float* normals = data.normals.data();
+    for (size_t i = 0; i < vertices; ++i) std::memcpy(out + i * stride, normals + 3 * i, 12);
+  }
+  if (l.diffuseSize) {
+    BYTE* out = v + l.diffuse;
+    const uint32_t* colors = data.colors.data();
+    for (size_t i = 0; i < vertices; ++i) std::memcpy(out + i * stride, colors + i, 4);
+  }
+  if (l.texCount) {
+    BYTE* out = v + l.tex[0];
+    const float* uvs = data.uvs.data();
+    for (size_t i = 0; i < vertices; ++i) std::memcpy(out + i * stride, uvs + 2 * i, 8);
   }
   mesh->UnlockVertexBuffer();
 
@@ -75,8 +89,10 @@ HRESULT CreateMeshFromData(const XMeshData& data, DWORD options, IDirect3DDevice
   if (mesh->Uses32BitIndices()) {
     std::memcpy(ix, data.indices.data(), 4 * data.indices.size());
   } else {
-    for (size_t i = 0; i < data.indices.size(); ++i) {
-      const WORD w = static_cast<WORD>(data.indices[i]);
+    const uint32_t* indices = data.indices.data();
+    const size_t count = data.indices.size();
+    for (size_t i = 0; i < count; ++i) {
+      const WORD w = static_cast<WORD>(indices[i]);
       std::memcpy(ix + 2 * i, &w, 2);
     }
   }
@@ -118,6 +134,7 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromX(LPSTR filename, DWORD options, LPDIR
   if (mesh) *mesh = nullptr;
   if (!filename || !device || !mesh) return D3DERR_INVALIDCALL;
   try {
+    KeepFreedHeap();
     ResetLoadError();
     HRESULT hr = LoadMesh(filename, options, device, materials, numMaterials, mesh);
     if (SUCCEEDED(hr) && adjacency) {

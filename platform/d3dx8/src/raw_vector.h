@@ -1,6 +1,6 @@
 // A std::vector whose resize leaves new elements of trivial types
-// uninitialised, for large arrays that are filled right after; arrays of
-// a megabyte or more are placed on large pages.
+// uninitialised, for large arrays that are filled right after; arrays from
+// half a megabyte on are placed on large pages.
 #ifndef VOK_D3DX8_RAW_VECTOR_H
 #define VOK_D3DX8_RAW_VECTOR_H
 
@@ -14,6 +14,11 @@
 
 namespace vok::d3dx {
 
+// Arrays of a quarter of a large page up to one take a whole large page: one
+// fault that clears 2 MiB costs less than the 128 or more faults of small
+// pages it replaces, and the memory goes back when the array is freed.
+constexpr size_t kOneLargePageFrom = kLargePage / 4;
+
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
   template <class U>
@@ -23,10 +28,10 @@ struct DefaultInitAllocator : std::allocator<T> {
   DefaultInitAllocator() = default;
   template <class U>
   DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
-  // From half a large page up, the block is whole large pages: an array of
-  // a little under 2 MiB (a mesh's per-vertex index maps) then takes one
-  // fault instead of about 500.
-  static constexpr size_t kLargeFrom = kLargePage / 2 / sizeof(T);
+  // From there up, the block is whole large pages: an array of a little
+  // under 2 MiB (a mesh's per-vertex index maps) then takes one fault
+  // instead of about 500.
+  static constexpr size_t kLargeFrom = kOneLargePageFrom / sizeof(T);
   T* allocate(size_t n) {
     if (n < kLargeFrom) return std::allocator<T>::allocate(n);
     if (n > (static_cast<size_t>(-1) - kLargePage) / sizeof(T)) throw std::bad_array_new_length();

@@ -20,6 +20,13 @@ void AdviseLargePages(void* p, size_t bytes) noexcept;
 // contents are lost (read as zeros, or anything), the memory stays usable.
 void ReleasePages(void* p, size_t bytes) noexcept;
 
+// Lets the C library keep freed heap memory of up to a few megabytes for
+// the next allocations instead of handing it back after each one: loading
+// file after file then reuses the same pages rather than faulting in fresh
+// zeroed ones for every file. Arrays of kLargePage and more are still
+// mapped and unmapped on their own. Done once per process, on the first load.
+void KeepFreedHeap() noexcept;
+
 // The cores this thread may run on (at least 1).
 unsigned AvailableCores() noexcept;
 

@@ -14,6 +14,9 @@ void AdviseLargePages(void*, size_t) noexcept {}
 // Heap pages stay committed on Windows: the memory is only not made smaller.
 void ReleasePages(void*, size_t) noexcept {}
 
+// The process heap keeps freed memory by itself.
+void KeepFreedHeap() noexcept {}
+
 unsigned AvailableCores() noexcept {
   DWORD_PTR process = 0, system = 0;
   if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
