@@ -445,11 +445,14 @@ class TextReader {
   }
 
   // Waits for more of the text; false when all of it is there already.
+  // It asks for twice the token bound past the reader, not more: when it
+  // asks for more than is ready, the reader's thread inflates blocks itself
+  // while text it could parse is already there.
   bool More() {
     if (!source_ || end_ == limit_) return false;
     const size_t have = static_cast<size_t>(end_ - begin_);
     const size_t total = static_cast<size_t>(limit_ - begin_);
-    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 16 * kAhead);
+    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 2 * kAhead);
     const size_t got = source_->WaitFor(std::min(hold_, static_cast<size_t>(p_ - begin_)), std::max(want, have + 1));
     end_ = begin_ + std::min(got, total);
     return static_cast<size_t>(end_ - begin_) > have;
