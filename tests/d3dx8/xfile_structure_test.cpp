@@ -242,6 +242,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "{ Nowhere", DXFILEERR_BADDATAREFERENCE, "no earlier Material is named Nowhere"},
         PlaceCase{"CountOnTheHeaderLine", "xof 0302txt 0032 Mesh { 1000000000; 0;0;0;; }", "1000000000",
                   DXFILEERR_BADARRAYSIZE, "vertices"},
+        // The faces' indices are checked after all faces are read; a bad
+        // one still fails first and where its face ends, before a later
+        // face's own mistake.
+        PlaceCase{"FaceIndexPastTheVerticesBeforeALaterMistake",
+                  "xof 0302txt 0032\nMesh {\n  3;\n  0;0;0;, 1;0;0;, 0;1;0;;\n  3;\n  3;0,1,2;,\n  3;0,1,7;,\n"
+                  "  3;0,x,2;;\n}\n",
+                  ";,\n  3;0,x", E_FAIL, "past the vertices"},
+        PlaceCase{"FaceMistakeAfterGoodFaces",
+                  "xof 0302txt 0032\nMesh {\n  3;\n  0;0;0;, 1;0;0;, 0;1;0;;\n  3;\n  3;0,1,2;,\n  3;0,2,1;,\n"
+                  "  3;0,x,2;;\n}\n",
+                  "x,2", DXFILEERR_PARSEERROR, "corner index"},
+        PlaceCase{"NormalFaceOfAnotherSize",
+                  "xof 0302txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,1;;\n"
+                  "  MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 4;0,0,0,0;; } }\n",
+                  ";0,0,0,0;", E_FAIL, "different corner count"},
         PlaceCase{"FrameReferringToItself", "xof 0302txt 0032\nFrame Loop {\n\t{ Loop }\n}\n", "{ Loop",
                   DXFILEERR_PARSEERROR, "refers to itself"}),
     [](const auto& info) { return std::string(info.param.name); });

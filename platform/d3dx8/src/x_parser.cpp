@@ -446,6 +446,20 @@ class Walker {
       if (bad) return Fail(E_FAIL, past);
       if (p == run) break;
     }
+    // Text: every face read first and the indices checked together after,
+    // which is cheaper than a check per face. Anything amiss reads the faces
+    // again from there with each one checked, so the failure is the same
+    // and placed at the same face.
+    const size_t from = r_.Tell();
+    const uint32_t fromFace = f;
+    const size_t fromCorner = used;
+    if (UncheckedPolygons(nF, limit, sizes, corners, first, &f, &used)) {
+      corners->resize(used);
+      return S_OK;
+    }
+    r_.Seek(from);
+    f = fromFace;
+    used = fromCorner;
     for (; f < nF; ++f) {
       uint32_t n;
       if (!r_.ReadDword(&n)) return Syntax("expected a face's corner count");
@@ -461,6 +475,34 @@ class Walker {
     }
     corners->resize(used);
     return S_OK;
+  }
+
+  // The faces of Polygons from face *f on, with nothing reported: false
+  // at the first thing Polygons would fail on, or when an index is past
+  // `limit`.
+  bool UncheckedPolygons(uint32_t nF, uint32_t limit, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners,
+                         bool first, uint32_t* face, size_t* corner) {
+    size_t used = *corner;
+    const size_t start = used;
+    for (uint32_t f = *face; f < nF; ++f) {
+      uint32_t n;
+      if (!r_.ReadDword(&n)) return false;
+      if (first) {
+        if (n > r_.MaxValues() || n < 3) return false;
+        (*sizes)[f] = n;
+      } else if (n != (*sizes)[f]) {
+        return false;
+      }
+      if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+      if (!r_.ReadDwords(corners->data() + used, n)) return false;
+      used += n;
+    }
+    const uint32_t* c = corners->data();
+    bool bad = false;
+    for (size_t k = start; k < used; ++k) bad |= c[k] >= limit;
+    *face = nF;
+    *corner = used;
+    return !bad;
   }
 
   HRESULT Normals(FileMesh* m) {

@@ -210,15 +210,16 @@ class TextReader {
     const bool negative = q < end_ && *q == '-';
     if (negative) ++q;
     uint64_t mantissa = 0;
-    unsigned digits = 0;
     const char* start = q;
-    q = Digits(q, &mantissa, &digits);
+    q = Digits(q, &mantissa);
     if (q == start) return false;
+    size_t digits = static_cast<size_t>(q - start);
     unsigned fraction = 0;
     if (q < end_ && *q == '.') {
       const char* f = ++q;
-      q = Digits(q, &mantissa, &digits);
+      q = Digits(q, &mantissa);
       fraction = static_cast<unsigned>(q - f);
+      digits += fraction;
     }
     if (digits > kMaxDigits || mantissa > (uint64_t{1} << 53) || fraction > kMaxFraction) return false;
     if (q < end_ && (ClassOf(static_cast<unsigned char>(*q)) & kNumberStop)) return false;
@@ -278,13 +279,12 @@ class TextReader {
     return d;
   }
 
-  // Passes a run of digits, appending them to `mantissa` while `digits`
-  // stays within kMaxDigits (past it the count alone goes on).
-  const char* Digits(const char* q, uint64_t* mantissa, unsigned* digits) const {
-    for (; q < end_ && IsDigit(*q); ++q) {
-      if (*digits < kMaxDigits) *mantissa = *mantissa * 10 + static_cast<unsigned>(*q - '0');
-      ++*digits;
-    }
+  // Passes a run of digits, appending them to `mantissa`. Past kMaxDigits
+  // digits it wraps, but then FastFloat gives the number up anyway.
+  const char* Digits(const char* q, uint64_t* mantissa) const {
+    uint64_t m = *mantissa;
+    for (; q < end_ && IsDigit(*q); ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    *mantissa = m;
     return q;
   }
 
@@ -445,11 +445,14 @@ class TextReader {
   }
 
   // Waits for more of the text; false when all of it is there already.
+  // It asks for twice the token bound past the reader, not more: when it
+  // asks for more than is ready, the reader's thread inflates blocks itself
+  // while text it could parse is already there.
   bool More() {
     if (!source_ || end_ == limit_) return false;
     const size_t have = static_cast<size_t>(end_ - begin_);
     const size_t total = static_cast<size_t>(limit_ - begin_);
-    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 16 * kAhead);
+    const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 2 * kAhead);
     const size_t got = source_->WaitFor(std::min(hold_, static_cast<size_t>(p_ - begin_)), std::max(want, have + 1));
     end_ = begin_ + std::min(got, total);
     return static_cast<size_t>(end_ - begin_) > have;
