@@ -18,6 +18,13 @@
 #endif
 #endif
 
+// The kernel body's lambdas are inlined, so that its vectors stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define VOK_INLINE __attribute__((always_inline))
+#else
+#define VOK_INLINE
+#endif
+
 #include "blend.h"
 #include "depth_buffer.h"
 
