@@ -112,7 +112,7 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
   constexpr int kWidth = 53, kHeight = 37, kPitch = 56;
   Random r;
   int fastStates = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     Case c;
     RandomState(r, kWidth, kHeight, c);
     SelectSpanKernel(c.state);
@@ -122,8 +122,17 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
     general.kernel = 0;
     std::vector<Triangle> triangles;
     while (triangles.size() < 12) {
-      const ScreenVertex a = RandomVertex(r, kWidth, kHeight), b = RandomVertex(r, kWidth, kHeight),
-                         d = RandomVertex(r, kWidth, kHeight);
+      ScreenVertex a = RandomVertex(r, kWidth, kHeight), b = RandomVertex(r, kWidth, kHeight),
+                   d = RandomVertex(r, kWidth, kHeight);
+      // Two of three are thin: rows of one to a few pixels, which the kernels
+      // pack two to a group, some at the target's right edge.
+      if (const int kind = r.Int(0, 2); kind > 0) {
+        if (kind == 2) a.x = r.Float(kWidth - 7.0f, kWidth + 1.0f);
+        for (ScreenVertex* v : {&b, &d}) {
+          v->x = a.x + r.Float(-3.5f, 3.5f);
+          v->y = a.y + r.Float(-9.0f, 9.0f);
+        }
+      }
       Triangle t;
       if (SetupTriangle(a, b, d, a, D3DCULL_NONE, c.state, t)) {
         t.state = 0;
@@ -161,7 +170,7 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
           ASSERT_EQ(colourFast[static_cast<size_t>(y) * kPitch + x], colour[static_cast<size_t>(y) * kPitch + x]);
     }
   }
-  EXPECT_EQ(fastStates, 400);
+  EXPECT_EQ(fastStates, 600);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -15,6 +16,13 @@
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define VOK_SPAN_AVX2 1
 #endif
+#endif
+
+// The kernel body's lambdas are inlined, so that its vectors stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define VOK_INLINE __attribute__((always_inline))
+#else
+#define VOK_INLINE
 #endif
 
 #include "blend.h"
@@ -258,6 +266,7 @@ constexpr int kLanes = 4;
 struct Fv {
   __m128 v;
   static Fv Set(float f) { return {_mm_set1_ps(f)}; }
+  static Fv Halves(float lo, float hi) { return {_mm_set_ps(hi, hi, lo, lo)}; }
 };
 inline Fv operator+(Fv a, Fv b) { return {_mm_add_ps(a.v, b.v)}; }
 inline Fv operator-(Fv a, Fv b) { return {_mm_sub_ps(a.v, b.v)}; }
@@ -270,6 +279,7 @@ struct Iv {
   __m128i v;
   static Iv Set(int i) { return {_mm_set1_epi32(i)}; }
   static Iv LaneIndex() { return {_mm_set_epi32(3, 2, 1, 0)}; }
+  static Iv Halves(int lo, int hi) { return {_mm_set_epi32(hi, hi, lo, lo)}; }
   static Iv Load(const void* p) { return {_mm_load_si128(static_cast<const __m128i*>(p))}; }
   static Iv LoadUnaligned(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
   void Store(void* p) const { _mm_store_si128(static_cast<__m128i*>(p), v); }
@@ -309,6 +319,31 @@ inline void StoreDepth(uint16_t* p, Iv a) {
   const __m128i p16 = _mm_xor_si128(_mm_packs_epi32(sh, sh), _mm_set1_epi16(static_cast<short>(0x8000)));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), p16);
 }
+// Two pixels from each of two rows: lanes 0-1 at a, 2-3 at b.
+inline Iv LoadHalves(const uint32_t* a, const uint32_t* b) {
+  return {_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)))};
+}
+inline void StoreHalves(Iv v, uint32_t* a, uint32_t* b) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(a), v.v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(b), _mm_unpackhi_epi64(v.v, v.v));
+}
+inline Iv LoadDepthHalves(const uint16_t* a, const uint16_t* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return {_mm_unpacklo_epi16(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(x)),
+                                                _mm_cvtsi32_si128(static_cast<int>(y))),
+                             _mm_setzero_si128())};
+}
+inline void StoreDepthHalves(uint16_t* a, uint16_t* b, Iv v) {
+  const __m128i sh = _mm_sub_epi32(v.v, _mm_set1_epi32(32768));
+  const __m128i p16 = _mm_xor_si128(_mm_packs_epi32(sh, sh), _mm_set1_epi16(static_cast<short>(0x8000)));
+  const uint32_t x = static_cast<uint32_t>(_mm_cvtsi128_si32(p16));
+  const uint32_t y = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(p16, 32)));
+  std::memcpy(a, &x, 4);
+  std::memcpy(b, &y, 4);
+}
 inline Iv Gather(const uint32_t* texels, Iv index) {
   alignas(16) int32_t ix[4];
   alignas(16) uint32_t t[4];
@@ -346,6 +381,7 @@ constexpr int kLanes = 8;
 struct Fv {
   __m256 v;
   static Fv Set(float f) { return {_mm256_set1_ps(f)}; }
+  static Fv Halves(float lo, float hi) { return {_mm256_set_m128(_mm_set1_ps(hi), _mm_set1_ps(lo))}; }
 };
 inline Fv operator+(Fv a, Fv b) { return {_mm256_add_ps(a.v, b.v)}; }
 inline Fv operator-(Fv a, Fv b) { return {_mm256_sub_ps(a.v, b.v)}; }
@@ -358,6 +394,7 @@ struct Iv {
   __m256i v;
   static Iv Set(int i) { return {_mm256_set1_epi32(i)}; }
   static Iv LaneIndex() { return {_mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)}; }
+  static Iv Halves(int lo, int hi) { return {_mm256_set_m128i(_mm_set1_epi32(hi), _mm_set1_epi32(lo))}; }
   static Iv Load(const void* p) { return {_mm256_load_si256(static_cast<const __m256i*>(p))}; }
   static Iv LoadUnaligned(const uint32_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
   void Store(void* p) const { _mm256_store_si256(static_cast<__m256i*>(p), v); }
@@ -389,6 +426,23 @@ inline Iv LoadDepth(const uint16_t* p) {
 inline void StoreDepth(uint16_t* p, Iv a) {
   const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(a.v), _mm256_extracti128_si256(a.v, 1));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
+}
+// Four pixels from each of two rows: lanes 0-3 at a, 4-7 at b.
+inline Iv LoadHalves(const uint32_t* a, const uint32_t* b) {
+  return {_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(b), reinterpret_cast<const __m128i*>(a))};
+}
+inline void StoreHalves(Iv v, uint32_t* a, uint32_t* b) {
+  _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(b), reinterpret_cast<__m128i*>(a), v.v);
+}
+inline Iv LoadDepthHalves(const uint16_t* a, const uint16_t* b) {
+  const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+  const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  return {_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(lo, hi))};
+}
+inline void StoreDepthHalves(uint16_t* a, uint16_t* b, Iv v) {
+  const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v.v), _mm256_extracti128_si256(v.v, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(a), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(b), _mm_unpackhi_epi64(packed, packed));
 }
 // Eight loads: on the machines measured, quicker than the gather instruction.
 inline Iv Gather(const uint32_t* texels, Iv index) {
