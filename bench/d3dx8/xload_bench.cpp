@@ -42,42 +42,64 @@ std::string TempFile(const std::string& bytes) {
   return ok ? path : std::string();
 }
 
+// A compressed file's payload after its 16-byte header: the inflated size
+// (header included) in 4 bytes, then blocks of a 2-byte inflated size, a
+// 2-byte compressed size, "CK" and the deflate data.
+struct Payload {
+  const uint8_t* data;
+  size_t size;
+  size_t inflated;  // without the header
+};
+Payload PayloadOf(const std::string& file) {
+  const auto* data = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+  uint32_t total;
+  std::memcpy(&total, data, 4);
+  return {data, file.size() - 16, total - size_t{16}};
+}
+// Calls f(deflate data, its size, inflated size) for each block in order.
+template <class F>
+void ForEachBlock(const Payload& p, F&& f) {
+  for (size_t pos = 4; pos + 6 <= p.size;) {
+    const size_t usize = p.data[pos] | (p.data[pos + 1] << 8), csize = p.data[pos + 2] | (p.data[pos + 3] << 8);
+    f(p.data + pos + 6, csize - 2, usize);
+    pos += 4 + csize;
+  }
+}
+void ReportFile(benchmark::State& state, Kind kind, const std::string& file) {
+  state.SetLabel(kNames[kind]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+}
+
 // zlib's inflate of every block, each with the previous output as its
 // dictionary: the baseline, what the compressed files cost before any
 // parsing with the common inflater.
 void ZlibInflate(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
   const std::string& file = File(kind);
-  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
-  const size_t size = file.size() - 16;
-  uint32_t total;
-  std::memcpy(&total, payload, 4);
-  std::vector<uint8_t> out(total - 16);
+  const Payload payload = PayloadOf(file);
+  std::vector<uint8_t> out(payload.inflated);
   z_stream zs{};
   inflateInit2(&zs, -MAX_WBITS);
   for (auto _ : state) {
     size_t written = 0;
-    for (size_t pos = 4; pos + 6 <= size;) {
-      const size_t usize = payload[pos] | (payload[pos + 1] << 8), csize = payload[pos + 2] | (payload[pos + 3] << 8);
+    ForEachBlock(payload, [&](const uint8_t* in, size_t csize, size_t usize) {
       inflateReset(&zs);
       if (written) {
         const size_t dict = std::min<size_t>(written, 32768);
         inflateSetDictionary(&zs, out.data() + written - dict, static_cast<uInt>(dict));
       }
-      zs.next_in = const_cast<Bytef*>(payload + pos + 6);
-      zs.avail_in = static_cast<uInt>(csize - 2);
+      zs.next_in = const_cast<Bytef*>(in);
+      zs.avail_in = static_cast<uInt>(csize);
       zs.next_out = out.data() + written;
       zs.avail_out = static_cast<uInt>(usize);
       if (inflate(&zs, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
       written += usize;
-      pos += 4 + csize;
-    }
+    });
     benchmark::DoNotOptimize(out.data());
   }
   inflateEnd(&zs);
-  state.SetLabel(kNames[kind]);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
-  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  ReportFile(state, kind, file);
 }
 BENCHMARK(ZlibInflate)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -91,9 +113,7 @@ void Inflate(benchmark::State& state) {
       state.SkipWithError("inflate failed");
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetLabel(kNames[kind]);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
-  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  ReportFile(state, kind, file);
 }
 BENCHMARK(Inflate)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -102,31 +122,24 @@ BENCHMARK(Inflate)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime
 void BlockDecode(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(0));
   const std::string& file = File(kind);
-  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
-  const size_t size = file.size() - 16;
-  uint32_t total;
-  std::memcpy(&total, payload, 4);
-  std::vector<uint8_t> out(total - 16);
+  const Payload payload = PayloadOf(file);
+  std::vector<uint8_t> out(payload.inflated);
   BlockDecoder decoder;
   std::vector<uint16_t> symbols(32768 + BlockDecoder::kSlack);
   size_t reaching = 0;
   for (auto _ : state) {
     size_t written = 0;
     reaching = 0;
-    for (size_t pos = 4; pos + 6 <= size;) {
-      const size_t usize = payload[pos] | (payload[pos + 1] << 8), csize = payload[pos + 2] | (payload[pos + 3] << 8);
-      if (!decoder.Decode(payload + pos + 6, csize - 2, symbols.data(), usize) || decoder.Reach() > written)
+    ForEachBlock(payload, [&](const uint8_t* in, size_t csize, size_t usize) {
+      if (!decoder.Decode(in, csize, symbols.data(), usize) || decoder.Reach() > written)
         state.SkipWithError("decode failed");
       BlockDecoder::Finish(symbols.data(), usize, out.data() + written, written, out.data() + written);
       reaching += decoder.Reach() > 0;
       written += usize;
-      pos += 4 + csize;
-    }
+    });
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetLabel(kNames[kind]);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
-  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  ReportFile(state, kind, file);
   // The share of blocks that copy from before their start.
   state.counters["blocks_reaching_back"] = static_cast<double>(reaching) / (static_cast<double>(out.size()) / 32768.0);
 }
@@ -148,9 +161,7 @@ void InflateOnCores(benchmark::State& state) {
     if (FAILED(stream.Finish())) state.SkipWithError("inflate failed");
     benchmark::DoNotOptimize(stream.data());
   }
-  state.SetLabel(kNames[kind]);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
-  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  ReportFile(state, kind, file);
   state.counters["threads"] = workers + 1;
 }
 BENCHMARK(InflateOnCores)->DenseRange(2, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -166,11 +177,9 @@ void Parse(benchmark::State& state) {
     triangles = data.attributes.size();
     benchmark::DoNotOptimize(data.positions.data());
   }
-  state.SetLabel(kNames[kind]);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  ReportFile(state, kind, file);
   state.counters["triangles/s"] =
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
 }
 BENCHMARK(Parse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -203,11 +212,9 @@ void LoadMeshFromX(benchmark::State& state) {
   }
   device->Release();
   std::remove(path);
-  state.SetLabel(kNames[kind]);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  ReportFile(state, kind, file);
   state.counters["triangles/s"] =
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
   state.counters["mesh_MB"] = static_cast<double>(meshBytes) / 1e6;
   // The loader maps the file rather than copying it to the heap; its pages
   // count towards the peak all the same.
@@ -292,9 +299,7 @@ void LoadAsProcess(benchmark::State& state) {
   }
   std::remove(name.c_str());
   const double resident = static_cast<double>(peak > idle ? peak - idle : 0);
-  state.SetLabel(kNames[kind]);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
-  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  ReportFile(state, kind, file);
   state.counters["rss_peak_MB"] = resident / 1e6;
   state.counters["rss_vs_2x_file_mesh"] = resident / static_cast<double>(2 * (file.size() + meshBytes));
 }
