@@ -1,7 +1,8 @@
 // Frames per second of the reference device on a reference scene: twelve
 // lit, textured, alpha-blended spheres of 750 triangles each (9 000 in all)
 // covering about a third of the screen, drawn with the viewer's states; and
-// the cost of Clear + Present alone. Arguments: width, height, threads
+// the cost of Clear + Present alone; and a large vertex buffer made and
+// filled once, as a loader does with a big mesh. Arguments: width, height, threads
 // (VOK_D3D8_THREADS; 0 leaves it unset: the device's default for the CPUs
 // the process may use).
 #include <benchmark/benchmark.h>
@@ -197,6 +198,32 @@ void ClearPresent(benchmark::State& state) {
   scene.Destroy();
 }
 
+// A vertex buffer of range(0) MiB created, written once through Lock and
+// released: what loading a large mesh costs the device.
+void FillBuffer(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Create(640, 480, 1)) {
+    state.SkipWithError("no device");
+    return;
+  }
+  const UINT bytes = static_cast<UINT>(state.range(0)) << 20;
+  for (auto _ : state) {
+    IDirect3DVertexBuffer8* vb = nullptr;
+    BYTE* data = nullptr;
+    if (scene.device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_MANAGED, &vb) != D3D_OK ||
+        vb->Lock(0, 0, &data, 0) != D3D_OK) {
+      state.SkipWithError("no buffer");
+      break;
+    }
+    std::memset(data, 0x5a, bytes);
+    benchmark::DoNotOptimize(data);
+    vb->Unlock();
+    vb->Release();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  scene.Destroy();
+}
+
 }  // namespace
 
 // Threads 0 is the default; the others make the frame time against
@@ -219,3 +246,4 @@ BENCHMARK(ClearPresent)
     ->Args({1920, 1080, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(FillBuffer)->ArgName("MiB")->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,16 +7,18 @@
 namespace vokd3d8 {
 
 BufferStore::BufferStore(Device* device, UINT length, DWORD usage, D3DPOOL pool, const char* kind)
-    : device_(device), bytes_(length, 0), usage_(usage), pool_(pool), name_(trace::NewObjectName(kind)) {}
+    : device_(device), length_(length), usage_(usage), pool_(pool), name_(trace::NewObjectName(kind)) {
+  words_.Assign((size_t{length} + 3) / 4, true);
+}
 
 HRESULT BufferStore::Lock(UINT offset, UINT size, BYTE** data, DWORD) {
   if (!data) return D3DERR_INVALIDCALL;
   // Offset and size 0 lock everything; a range must lie inside the buffer.
-  if (offset > bytes_.size() || (size != 0 && size > bytes_.size() - offset)) {
+  if (offset > length_ || (size != 0 && size > length_ - offset)) {
     *data = nullptr;
     return D3DERR_INVALIDCALL;
   }
-  *data = bytes_.data() + offset;
+  *data = reinterpret_cast<BYTE*>(words_.data()) + offset;
   ++locks_;
   return D3D_OK;
 }

@@ -6,7 +6,8 @@
 
 #include <atomic>
 #include <string>
-#include <vector>
+
+#include "zeroed_words.h"
 
 namespace vokd3d8 {
 
@@ -18,8 +19,8 @@ class BufferStore {
   BufferStore(Device* device, UINT length, DWORD usage, D3DPOOL pool, const char* kind);
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
   HRESULT Unlock();
-  const uint8_t* data() const { return bytes_.data(); }
-  UINT size() const { return static_cast<UINT>(bytes_.size()); }
+  const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(words_.data()); }
+  UINT size() const { return length_; }
   Device* device() const { return device_; }
   DWORD usage() const { return usage_; }
   D3DPOOL pool() const { return pool_; }
@@ -30,7 +31,10 @@ class BufferStore {
 
  private:
   Device* device_;
-  std::vector<uint8_t> bytes_;
+  // Zero until written: no pass over the bytes here, only the page faults of
+  // the caller's first writes, one per 2 MiB for buffers from 1 MiB up.
+  ZeroedWords words_;
+  UINT length_;
   DWORD usage_;
   D3DPOOL pool_;
   int locks_ = 0;
