@@ -173,16 +173,21 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const float guardBand = std::max(1.0f, 16384.0f / static_cast<float>(std::max<DWORD>(vp.Width, vp.Height)));
   PrepareVertexSetup(state_, layout, guardBand, vertexSetup_);
   clipVertices_.resize(used);
-  screenVertices_.resize(used);
+  setupVertices_.resize(used);
   const uint8_t* firstVertex = vertices + static_cast<size_t>(first) * stride;
   const bool pretransformed = layout.pretransformed;
-  // Vertices [from, to): transform, light, and map those inside to the screen.
+  // Vertices [from, to): transform, light, and map those inside to the
+  // screen, once each, in the form triangle setup reads.
   auto processRange = [&](UINT from, UINT to) {
     if (from >= to) return;
     vokd3d8::ProcessVertices(vertexSetup_, firstVertex + static_cast<size_t>(from) * stride, stride, to - from,
                              clipVertices_.data() + from);
+    ScreenVertex s;
     for (UINT i = from; i < to; ++i)
-      if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, pretransformed, screenVertices_[i]);
+      if (clipVertices_[i].outcode == 0) {
+        ToScreen(clipVertices_[i], vp, pretransformed, s);
+        ToSetupVertex(s, setupVertices_[i]);
+      }
   };
   // A band for every so many vertices or triangles: smaller draws are not
   // worth waking other threads for.
@@ -206,26 +211,31 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   // up, and appended in order to out.
   auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
     ClipVertex polygon[kMaxClippedVertices];
-    ScreenVertex projected[kMaxClippedVertices];
+    SetupVertex projected[kMaxClippedVertices];
     Triangle t;
     t.state = stateIndex;
     for (size_t n = from; n < to; ++n) {
       const AssembledTriangle& at = assembled_[n];
       const ClipVertex &ca = clipVertices_[at.a], &cb = clipVertices_[at.b], &cc = clipVertices_[at.c];
+      // Flat shading takes the provoking vertex's colours as they left lighting.
+      const ClipVertex& flat = clipVertices_[at.provoking];
       const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
       if (any == 0) {
-        if (SetupTriangle(screenVertices_[at.a], screenVertices_[at.b], screenVertices_[at.c],
-                          screenVertices_[at.provoking], cull, ps, t))
+        if (SetupTriangle(setupVertices_[at.a], setupVertices_[at.b], setupVertices_[at.c], flat.diffuse,
+                          flat.specular, cull, ps, t))
           out.push_back(t);
         continue;
       }
       if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
       const int n3 = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
-      ScreenVertex flat;
-      ToScreen(clipVertices_[at.provoking], vp, true, flat);  // only its colours are used
-      for (int i = 0; i < n3; ++i) ToScreen(polygon[i], vp, false, projected[i]);
+      for (int i = 0; i < n3; ++i) {
+        ScreenVertex s;
+        ToScreen(polygon[i], vp, false, s);
+        ToSetupVertex(s, projected[i]);
+      }
       for (int i = 1; i + 1 < n3; ++i)
-        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) out.push_back(t);
+        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat.diffuse, flat.specular, cull, ps, t))
+          out.push_back(t);
     }
   };
   const size_t total = assembled_.size();

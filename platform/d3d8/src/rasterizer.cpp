@@ -78,17 +78,25 @@ void Attributes(const ScreenVertex& v, float out[kAttrCount]) {
 
 }  // namespace
 
-bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                   const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& t) {
-  const ScreenVertex* v[3] = {&v0, &v1, &v2};
-  int64_t X[3], Y[3];
-  for (int i = 0; i < 3; ++i) {
-    // Positions beyond the guard band never reach here from the clipper;
-    // pre-transformed vertices that far out are dropped.
-    if (!(std::fabs(v[i]->x) < 32768.0f) || !(std::fabs(v[i]->y) < 32768.0f)) return false;
-    X[i] = RoundToFixed(v[i]->x);
-    Y[i] = RoundToFixed(v[i]->y);
+void ToSetupVertex(const ScreenVertex& v, SetupVertex& out) {
+  // Positions beyond the guard band never reach here from the clipper;
+  // pre-transformed vertices that far out are dropped.
+  if (std::fabs(v.x) < 32768.0f && std::fabs(v.y) < 32768.0f) {
+    out.x = static_cast<int32_t>(RoundToFixed(v.x));
+    out.y = static_cast<int32_t>(RoundToFixed(v.y));
+  } else {
+    out.x = out.y = kOffScreen;
   }
+  out.pad[0] = out.pad[1] = 0;
+  Attributes(v, out.attr);
+  out.attr[kAttrCount] = 0.0f;
+}
+
+bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2, const float* flatDiffuse,
+                   const float* flatSpecular, int cullMode, const PixelState& ps, Triangle& t) {
+  if ((v0.x == kOffScreen) | (v1.x == kOffScreen) | (v2.x == kOffScreen)) return false;
+  const SetupVertex* v[3] = {&v0, &v1, &v2};
+  int64_t X[3] = {v0.x, v1.x, v2.x}, Y[3] = {v0.y, v1.y, v2.y};
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return false;
   // area > 0: clockwise on screen (y grows downwards).
@@ -119,28 +127,64 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
     t.ey[i] = dx * kOne;
   }
 
-  float A[3][kAttrCount];
-  for (int i = 0; i < 3; ++i) Attributes(*v[i], A[i]);
   const double x0 = static_cast<double>(X[0]) / kOne, y0 = static_cast<double>(Y[0]) / kOne;
   const double x1 = static_cast<double>(X[1]) / kOne - x0, y1 = static_cast<double>(Y[1]) / kOne - y0;
   const double x2 = static_cast<double>(X[2]) / kOne - x0, y2 = static_cast<double>(Y[2]) / kOne - y0;
   const double inv = 1.0 / (x1 * y2 - x2 * y1);
   const double rx = t.xmin - x0, ry = t.ymin - y0;
-  for (int k = 0; k < kAttrCount; ++k) {
-    // Attributes no pixel of this draw reads are left flat.
-    if ((!ps.specularAdd && k >= kSR && k <= kSB) || (!ps.needTexture && k >= kU)) {
-      t.a[k] = t.dx[k] = t.dy[k] = 0.0f;
-      continue;
+  const float *A0 = v[0]->attr, *A1 = v[1]->attr, *A2 = v[2]->attr;
+#if defined(__SSE2__)
+  // Two attributes at a time in double lanes: the same operations in the
+  // same order as one at a time, so the same bits.
+  const __m128d X1 = _mm_set1_pd(x1), Y1 = _mm_set1_pd(y1), X2 = _mm_set1_pd(x2), Y2 = _mm_set1_pd(y2);
+  const __m128d Inv = _mm_set1_pd(inv), Rx = _mm_set1_pd(rx), Ry = _mm_set1_pd(ry);
+  alignas(16) float a[12], gxs[12], gys[12];
+  for (int k = 0; k < 12; k += 4) {
+    const __m128 f0 = _mm_load_ps(A0 + k), f1 = _mm_load_ps(A1 + k), f2 = _mm_load_ps(A2 + k);
+    __m128 outA[2], outX[2], outY[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128d a0 = _mm_cvtps_pd(h ? _mm_movehl_ps(f0, f0) : f0);
+      const __m128d d1 = _mm_sub_pd(_mm_cvtps_pd(h ? _mm_movehl_ps(f1, f1) : f1), a0);
+      const __m128d d2 = _mm_sub_pd(_mm_cvtps_pd(h ? _mm_movehl_ps(f2, f2) : f2), a0);
+      const __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, Y2), _mm_mul_pd(d2, Y1)), Inv);
+      const __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, X1), _mm_mul_pd(d1, X2)), Inv);
+      outX[h] = _mm_cvtpd_ps(gx);
+      outY[h] = _mm_cvtpd_ps(gy);
+      outA[h] = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gx, Rx)), _mm_mul_pd(gy, Ry)));
     }
-    const double d1 = static_cast<double>(A[1][k]) - A[0][k], d2 = static_cast<double>(A[2][k]) - A[0][k];
+    _mm_store_ps(a + k, _mm_movelh_ps(outA[0], outA[1]));
+    _mm_store_ps(gxs + k, _mm_movelh_ps(outX[0], outX[1]));
+    _mm_store_ps(gys + k, _mm_movelh_ps(outY[0], outY[1]));
+  }
+  std::memcpy(t.a, a, sizeof t.a);
+  std::memcpy(t.dx, gxs, sizeof t.dx);
+  std::memcpy(t.dy, gys, sizeof t.dy);
+#else
+  for (int k = 0; k < kAttrCount; ++k) {
+    const double d1 = static_cast<double>(A1[k]) - A0[k], d2 = static_cast<double>(A2[k]) - A0[k];
     const double gx = (d1 * y2 - d2 * y1) * inv, gy = (d2 * x1 - d1 * x2) * inv;
     t.dx[k] = static_cast<float>(gx);
     t.dy[k] = static_cast<float>(gy);
-    t.a[k] = static_cast<float>(A[0][k] + gx * rx + gy * ry);
+    t.a[k] = static_cast<float>(A0[k] + gx * rx + gy * ry);
   }
-  for (int i = 0; i < 4; ++i) t.flatDiffuse[i] = provoking.diffuse[i];
-  for (int i = 0; i < 4; ++i) t.flatSpecular[i] = provoking.specular[i];
+#endif
+  // Attributes no pixel of this draw reads are left flat.
+  if (!ps.specularAdd)
+    for (int k = kSR; k <= kSB; ++k) t.a[k] = t.dx[k] = t.dy[k] = 0.0f;
+  if (!ps.needTexture)
+    for (int k = kU; k <= kV; ++k) t.a[k] = t.dx[k] = t.dy[k] = 0.0f;
+  std::memcpy(t.flatDiffuse, flatDiffuse, sizeof t.flatDiffuse);
+  std::memcpy(t.flatSpecular, flatSpecular, sizeof t.flatSpecular);
   return true;
+}
+
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                   const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& t) {
+  SetupVertex s[3];
+  ToSetupVertex(v0, s[0]);
+  ToSetupVertex(v1, s[1]);
+  ToSetupVertex(v2, s[2]);
+  return SetupTriangle(s[0], s[1], s[2], provoking.diffuse, provoking.specular, cullMode, ps, t);
 }
 
 namespace {

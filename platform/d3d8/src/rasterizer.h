@@ -69,9 +69,26 @@ struct Triangle {
   uint32_t state;  // index of its draw's PixelState
 };
 
+// A screen vertex as triangle setup reads it, made once per vertex rather
+// than once per triangle corner: the position rounded to 1/256 pixel, and
+// the attributes (those of Attr, colours and texture coordinates times q).
+struct SetupVertex {
+  int32_t x, y;  // kOffScreen when the position is outside +-32768 pixels or NaN
+  int32_t pad[2];
+  alignas(16) float attr[12];  // kAttrCount values, then a zero
+};
+constexpr int32_t kOffScreen = INT32_MIN;
+
+void ToSetupVertex(const ScreenVertex& v, SetupVertex& out);
+
 // D3DCULL_* against the winding on screen. Returns false when the triangle is
-// culled, degenerate or covers no pixel centre of the clip rectangle.
-// provoking gives the colours for flat shading.
+// culled, degenerate, has a vertex off screen or covers no pixel centre of
+// the clip rectangle. flatDiffuse and flatSpecular (4 values each) are the
+// colours for flat shading. t.state is left as it was.
+bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2, const float* flatDiffuse,
+                   const float* flatSpecular, int cullMode, const PixelState& ps, Triangle& t);
+
+// The same from screen vertices; provoking gives the colours for flat shading.
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                    const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& out);
 
