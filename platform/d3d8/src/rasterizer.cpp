@@ -138,7 +138,18 @@ bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVert
   // same order as one at a time, so the same bits.
   const __m128d X1 = _mm_set1_pd(x1), Y1 = _mm_set1_pd(y1), X2 = _mm_set1_pd(x2), Y2 = _mm_set1_pd(y2);
   const __m128d Inv = _mm_set1_pd(inv), Rx = _mm_set1_pd(rx), Ry = _mm_set1_pd(ry);
-  alignas(16) float a[12], gxs[12], gys[12];
+  // Stored straight into the triangle (a local copy defeats store forwarding);
+  // the last group has three attributes of four.
+  auto store = [](float* p, __m128 lo, __m128 hi, bool last) {
+    const __m128 v = _mm_movelh_ps(lo, hi);
+    if (!last) {
+      _mm_storeu_ps(p, v);
+    } else {
+      _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+      _mm_store_ss(p + 2, hi);
+    }
+  };
+  static_assert(kAttrCount == 11, "three groups of four attributes, the last one short");
   for (int k = 0; k < 12; k += 4) {
     const __m128 f0 = _mm_load_ps(A0 + k), f1 = _mm_load_ps(A1 + k), f2 = _mm_load_ps(A2 + k);
     __m128 outA[2], outX[2], outY[2];
@@ -152,13 +163,10 @@ bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVert
       outY[h] = _mm_cvtpd_ps(gy);
       outA[h] = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gx, Rx)), _mm_mul_pd(gy, Ry)));
     }
-    _mm_store_ps(a + k, _mm_movelh_ps(outA[0], outA[1]));
-    _mm_store_ps(gxs + k, _mm_movelh_ps(outX[0], outX[1]));
-    _mm_store_ps(gys + k, _mm_movelh_ps(outY[0], outY[1]));
+    store(t.a + k, outA[0], outA[1], k == 8);
+    store(t.dx + k, outX[0], outX[1], k == 8);
+    store(t.dy + k, outY[0], outY[1], k == 8);
   }
-  std::memcpy(t.a, a, sizeof t.a);
-  std::memcpy(t.dx, gxs, sizeof t.dx);
-  std::memcpy(t.dy, gys, sizeof t.dy);
 #else
   for (int k = 0; k < kAttrCount; ++k) {
     const double d1 = static_cast<double>(A1[k]) - A0[k], d2 = static_cast<double>(A2[k]) - A0[k];
