@@ -212,8 +212,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
     ClipVertex polygon[kMaxClippedVertices];
     SetupVertex projected[kMaxClippedVertices];
-    Triangle t;
-    t.state = stateIndex;
+    // Triangles are set up in place at out[count]: room is made ahead, a
+    // chunk at a time, and the list is cut to count at the end.
+    size_t count = out.size();
+    auto room = [&](size_t need) {
+      if (out.size() < count + need) out.resize(count + need + 256);
+    };
     for (size_t n = from; n < to; ++n) {
       const AssembledTriangle& at = assembled_[n];
       const ClipVertex &ca = clipVertices_[at.a], &cb = clipVertices_[at.b], &cc = clipVertices_[at.c];
@@ -221,9 +225,13 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
       const ClipVertex& flat = clipVertices_[at.provoking];
       const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
       if (any == 0) {
+        room(1);
+        Triangle& t = out[count];
         if (SetupTriangle(setupVertices_[at.a], setupVertices_[at.b], setupVertices_[at.c], flat.diffuse,
-                          flat.specular, cull, ps, t))
-          out.push_back(t);
+                          flat.specular, cull, ps, t)) {
+          t.state = stateIndex;
+          ++count;
+        }
         continue;
       }
       if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
@@ -233,10 +241,16 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
         ToScreen(polygon[i], vp, false, s);
         ToSetupVertex(s, projected[i]);
       }
-      for (int i = 1; i + 1 < n3; ++i)
-        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat.diffuse, flat.specular, cull, ps, t))
-          out.push_back(t);
+      room(kMaxClippedVertices);
+      for (int i = 1; i + 1 < n3; ++i) {
+        Triangle& t = out[count];
+        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat.diffuse, flat.specular, cull, ps, t)) {
+          t.state = stateIndex;
+          ++count;
+        }
+      }
     }
+    out.resize(count);
   };
   const size_t total = assembled_.size();
   const int setupBands = workers_.BandsFor(total, kTrianglesPerBand);

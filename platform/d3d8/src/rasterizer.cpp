@@ -61,36 +61,7 @@ inline bool AlphaPasses(int func, int a, int ref) {
   }
 }
 
-// Nearest 1/256 pixel, halves away from zero; |x| < 32768.
-inline int64_t RoundToFixed(float x) {
-  const double s = static_cast<double>(x) * kOne;
-  return static_cast<int64_t>(s >= 0.0 ? s + 0.5 : s - 0.5);
-}
-
-void Attributes(const ScreenVertex& v, float out[kAttrCount]) {
-  out[kQ] = v.q;
-  out[kZ] = v.z;
-  for (int i = 0; i < 4; ++i) out[kR + i] = v.diffuse[i] * v.q;
-  for (int i = 0; i < 3; ++i) out[kSR + i] = v.specular[i] * v.q;
-  out[kU] = v.uv[0] * v.q;
-  out[kV] = v.uv[1] * v.q;
-}
-
 }  // namespace
-
-void ToSetupVertex(const ScreenVertex& v, SetupVertex& out) {
-  // Positions beyond the guard band never reach here from the clipper;
-  // pre-transformed vertices that far out are dropped.
-  if (std::fabs(v.x) < 32768.0f && std::fabs(v.y) < 32768.0f) {
-    out.x = static_cast<int32_t>(RoundToFixed(v.x));
-    out.y = static_cast<int32_t>(RoundToFixed(v.y));
-  } else {
-    out.x = out.y = kOffScreen;
-  }
-  out.pad[0] = out.pad[1] = 0;
-  Attributes(v, out.attr);
-  out.attr[kAttrCount] = 0.0f;
-}
 
 bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2, const float* flatDiffuse,
                    const float* flatSpecular, int cullMode, const PixelState& ps, Triangle& t) {

@@ -4,6 +4,7 @@
 #ifndef VOK_D3D8_RASTERIZER_H
 #define VOK_D3D8_RASTERIZER_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +63,9 @@ int WidestSpanKernel();
 enum Attr { kQ, kZ, kR, kG, kB, kA, kSR, kSG, kSB, kU, kV, kAttrCount };
 
 struct Triangle {
+  // Left unset: setup writes every field, and the queue grows in place
+  // without a zero fill first.
+  Triangle() {}
   int xmin, xmax, ymin, ymax;  // pixels covered lie in this box (inclusive)
   int64_t e[3], ex[3], ey[3];  // edge values at (xmin, ymin) and their steps per pixel
   float a[kAttrCount], dx[kAttrCount], dy[kAttrCount];  // attributes at (xmin, ymin) and gradients
@@ -79,7 +83,32 @@ struct SetupVertex {
 };
 constexpr int32_t kOffScreen = INT32_MIN;
 
-void ToSetupVertex(const ScreenVertex& v, SetupVertex& out);
+// Nearest 1/256 pixel, halves away from zero; |x| < 32768.
+inline int32_t RoundToFixed(float x) {
+  const double s = static_cast<double>(x) * (1 << kSubPixelBits);
+  return static_cast<int32_t>(s >= 0.0 ? s + 0.5 : s - 0.5);
+}
+
+// Inline: it runs once per vertex, in the draw's vertex loop.
+inline void ToSetupVertex(const ScreenVertex& v, SetupVertex& out) {
+  // Positions beyond the guard band never reach here from the clipper;
+  // pre-transformed vertices that far out are dropped.
+  if (std::fabs(v.x) < 32768.0f && std::fabs(v.y) < 32768.0f) {
+    out.x = RoundToFixed(v.x);
+    out.y = RoundToFixed(v.y);
+  } else {
+    out.x = out.y = kOffScreen;
+  }
+  out.pad[0] = out.pad[1] = 0;
+  float* a = out.attr;
+  a[kQ] = v.q;
+  a[kZ] = v.z;
+  for (int i = 0; i < 4; ++i) a[kR + i] = v.diffuse[i] * v.q;
+  for (int i = 0; i < 3; ++i) a[kSR + i] = v.specular[i] * v.q;
+  a[kU] = v.uv[0] * v.q;
+  a[kV] = v.uv[1] * v.q;
+  a[kAttrCount] = 0.0f;
+}
 
 // D3DCULL_* against the winding on screen. Returns false when the triangle is
 // culled, degenerate, has a vertex off screen or covers no pixel centre of
