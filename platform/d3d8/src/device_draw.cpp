@@ -205,8 +205,19 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const uint32_t stateIndex = static_cast<uint32_t>(pixelStates_.size() - 1);
   const int cull = static_cast<int>(state_.renderStates[D3DRS_CULLMODE]);
   const size_t queuedBefore = triangles_.size();
+  // Lists are read straight from the indices (or the vertex order); strips
+  // and fans are assembled first.
+  const bool list = type == D3DPT_TRIANGLELIST;
+  const uint32_t* listIndices = indices ? indices_.data() : nullptr;
   assembled_.clear();
-  AssembleTriangles(type, primitiveCount, indices ? indices_.data() : nullptr, first, assembled_);
+  if (!list) AssembleTriangles(type, primitiveCount, listIndices, first, assembled_);
+  auto triangleAt = [&](size_t n) -> AssembledTriangle {
+    if (!list) return assembled_[n];
+    const uint32_t e = static_cast<uint32_t>(3 * n);
+    if (!listIndices) return {e, e + 1, e + 2, e};
+    const uint32_t a = listIndices[e] - first;
+    return {a, listIndices[e + 1] - first, listIndices[e + 2] - first, a};
+  };
   // Assembled triangles [from, to): clipped where they cross a plane, set
   // up, and appended in order to out.
   auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
@@ -219,7 +230,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
       if (out.size() < count + need) out.resize(count + need + 256);
     };
     for (size_t n = from; n < to; ++n) {
-      const AssembledTriangle& at = assembled_[n];
+      const AssembledTriangle at = triangleAt(n);
       const ClipVertex &ca = clipVertices_[at.a], &cb = clipVertices_[at.b], &cc = clipVertices_[at.c];
       // Flat shading takes the provoking vertex's colours as they left lighting.
       const ClipVertex& flat = clipVertices_[at.provoking];
@@ -252,7 +263,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     }
     out.resize(count);
   };
-  const size_t total = assembled_.size();
+  const size_t total = primitiveCount;
   const int setupBands = workers_.BandsFor(total, kTrianglesPerBand);
   if (setupBands > 1) {
     // Each band sets up one run of the triangles into its own list; the
