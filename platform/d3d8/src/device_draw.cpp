@@ -236,10 +236,11 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
       const ClipVertex& flat = clipVertices_[at.provoking];
       const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
       if (any == 0) {
+        const SetupVertex &va = setupVertices_[at.a], &vb = setupVertices_[at.b], &vc = setupVertices_[at.c];
+        if (CulledEarly(va, vb, vc, cull)) continue;
         room(1);
         Triangle& t = out[count];
-        if (SetupTriangle(setupVertices_[at.a], setupVertices_[at.b], setupVertices_[at.c], flat.diffuse,
-                          flat.specular, cull, ps, t)) {
+        if (SetupTriangle(va, vb, vc, flat.diffuse, flat.specular, cull, ps, t)) {
           t.state = stateIndex;
           ++count;
         }

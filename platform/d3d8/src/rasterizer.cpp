@@ -82,10 +82,11 @@ bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVert
 
   const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  t.xmin = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kOne), ps.clipX0));
-  t.xmax = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kOne), ps.clipX1 - 1));
-  t.ymin = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kOne), ps.clipY0));
-  t.ymax = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kOne), ps.clipY1 - 1));
+  // Whole pixels by arithmetic shifts: floor is n >> 8, ceiling -((-n) >> 8).
+  t.xmin = static_cast<int>(std::max<int64_t>(-((-minX) >> kSubPixelBits), ps.clipX0));
+  t.xmax = static_cast<int>(std::min<int64_t>(maxX >> kSubPixelBits, ps.clipX1 - 1));
+  t.ymin = static_cast<int>(std::max<int64_t>(-((-minY) >> kSubPixelBits), ps.clipY0));
+  t.ymax = static_cast<int>(std::min<int64_t>(maxY >> kSubPixelBits, ps.clipY1 - 1));
   if (t.xmin > t.xmax || t.ymin > t.ymax) return false;
 
   const int64_t px = int64_t{t.xmin} * kOne, py = int64_t{t.ymin} * kOne;

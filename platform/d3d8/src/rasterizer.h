@@ -110,6 +110,16 @@ inline void ToSetupVertex(const ScreenVertex& v, SetupVertex& out) {
   a[kAttrCount] = 0.0f;
 }
 
+// The first of SetupTriangle's rejections, inline for the draw loop: true
+// when a vertex is off screen, the triangle is degenerate, or cullMode
+// (D3DCULL_*) culls its winding on screen.
+inline bool CulledEarly(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2, int cullMode) {
+  if ((v0.x == kOffScreen) | (v1.x == kOffScreen) | (v2.x == kOffScreen)) return true;
+  const int64_t area = (int64_t{v1.x} - v0.x) * (int64_t{v2.y} - v0.y) - (int64_t{v1.y} - v0.y) * (int64_t{v2.x} - v0.x);
+  // area > 0: clockwise on screen (y grows downwards).
+  return area == 0 || (cullMode == D3DCULL_CCW && area < 0) || (cullMode == D3DCULL_CW && area > 0);
+}
+
 // D3DCULL_* against the winding on screen. Returns false when the triangle is
 // culled, degenerate, has a vertex off screen or covers no pixel centre of
 // the clip rectangle. flatDiffuse and flatSpecular (4 values each) are the
