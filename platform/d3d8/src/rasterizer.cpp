@@ -375,6 +375,28 @@ inline Iv Gather(const uint32_t* texels, Iv index) {
   for (int i = 0; i < 4; ++i) t[i] = texels[static_cast<uint32_t>(ix[i])];
   return Iv::Load(t);
 }
+// Eight attributes of a triangle (Q Z R G B A U V) in two vectors.
+struct Row8 {
+  __m128 lo, hi;
+};
+inline Row8 GatherRow8(const float* p) {
+  return {_mm_loadu_ps(p + kQ), _mm_shuffle_ps(_mm_loadu_ps(p + kB), _mm_loadu_ps(p + kU - 2), _MM_SHUFFLE(3, 2, 1, 0))};
+}
+inline Row8 RowStarts(Row8 a, Row8 dx, Row8 dy, float fx, float fy) {
+  const __m128 x = _mm_set1_ps(fx), y = _mm_set1_ps(fy);
+  return {_mm_add_ps(_mm_add_ps(a.lo, _mm_mul_ps(dx.lo, x)), _mm_mul_ps(dy.lo, y)),
+          _mm_add_ps(_mm_add_ps(a.hi, _mm_mul_ps(dx.hi, x)), _mm_mul_ps(dy.hi, y))};
+}
+// Attribute k in every lane; and attribute k of a in lanes 0-1, of b in 2-3.
+template <int k>
+inline Fv Lane(Row8 r) {
+  const __m128 v = k < 4 ? r.lo : r.hi;
+  return {_mm_shuffle_ps(v, v, (k & 3) * 0x55)};
+}
+template <int k>
+inline Fv LanePair(Row8 a, Row8 b) {
+  return {_mm_shuffle_ps(k < 4 ? a.lo : a.hi, k < 4 ? b.lo : b.hi, (k & 3) * 0x55)};
+}
 inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
   alignas(16) int32_t ix[4], iy[4];
   alignas(16) uint32_t t[4];
@@ -478,6 +500,28 @@ inline Iv Gather(const uint32_t* texels, Iv index) {
 }
 inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
   return Gather(texels, Iv{_mm256_mullo_epi32(y.v, _mm256_set1_epi32(width))} + x);
+}
+
+// Eight attributes of a triangle (Q Z R G B A U V) in one vector.
+struct Row8 {
+  __m256 v;
+};
+inline Row8 GatherRow8(const float* p) {
+  // Lanes 6 and 7 of the second load are U and V.
+  return {_mm256_blend_ps(_mm256_loadu_ps(p + kQ), _mm256_loadu_ps(p + kU - 6), 0xC0)};
+}
+inline Row8 RowStarts(Row8 a, Row8 dx, Row8 dy, float fx, float fy) {
+  return {_mm256_add_ps(_mm256_add_ps(a.v, _mm256_mul_ps(dx.v, _mm256_set1_ps(fx))),
+                        _mm256_mul_ps(dy.v, _mm256_set1_ps(fy)))};
+}
+// Attribute k in every lane; and attribute k of a in lanes 0-3, of b in 4-7.
+template <int k>
+inline Fv Lane(Row8 r) {
+  return {_mm256_permutevar8x32_ps(r.v, _mm256_set1_epi32(k))};
+}
+template <int k>
+inline Fv LanePair(Row8 a, Row8 b) {
+  return {_mm256_blend_ps(Lane<k>(a).v, Lane<k>(b).v, 0xF0)};
 }
 
 #include "rasterizer.inc"
