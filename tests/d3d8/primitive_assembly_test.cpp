@@ -1,7 +1,9 @@
 // Index reading and the triangles of lists, strips and fans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "primitive_assembly.h"
@@ -35,6 +37,28 @@ TEST(PrimitiveAssemblyTest, IndicesOfBothWidthsFromAnyAlignment) {
       EXPECT_EQ(last, 65535u);
     }
   }
+}
+
+TEST(PrimitiveAssemblyTest, NarrowIndicesOfEveryCountGiveTheirValuesAndBounds) {
+  // Counts around groups of eight, with the extremes anywhere in the run.
+  std::mt19937 engine(11);
+  for (uint32_t count = 1; count <= 40; ++count)
+    for (int round = 0; round < 20; ++round) {
+      std::vector<uint16_t> values(count);
+      for (uint16_t& v : values) v = static_cast<uint16_t>(engine());
+      if (round % 4 == 1) values[engine() % count] = 0;
+      if (round % 4 == 2) values[engine() % count] = 65535;
+      if (round % 4 == 3)
+        for (uint16_t& v : values) v = static_cast<uint16_t>(0x7FF0 + engine() % 32);  // across the sign bit
+      std::vector<unsigned char> buffer(2 * count + 1);
+      std::memcpy(buffer.data() + (round & 1), values.data(), 2 * count);
+      std::vector<uint32_t> out;
+      uint32_t first = 0, last = 0;
+      vokd3d8::ReadIndices(buffer.data() + (round & 1), false, count, out, first, last);
+      ASSERT_EQ(out, std::vector<uint32_t>(values.begin(), values.end())) << count << " " << round;
+      EXPECT_EQ(first, *std::min_element(values.begin(), values.end())) << count << " " << round;
+      EXPECT_EQ(last, *std::max_element(values.begin(), values.end())) << count << " " << round;
+    }
 }
 
 TEST(PrimitiveAssemblyTest, ListsStripsAndFansKeepOneWinding) {

@@ -108,6 +108,19 @@ TEST_F(RasterTest, GouraudInterpolatesAndFlatTakesTheFirstVertex) {
   device->EndScene();
   p = ReadBack();
   EXPECT_EQ(Pixel(p, 30, 7), 0x00FF00u);  // the second triangle's first vertex
+
+  // Indexed, with the first two vertices unused: each triangle's first index
+  // names its colour, the second triangle's a green corner.
+  const std::vector<ScreenVertex> shared = {q[5], q[5], q[0], q[1], q[2], {32, 8, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  const uint16_t indices[] = {2, 3, 4, 5, 4, 3};
+  Begin();
+  EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 2, indices, D3DFMT_INDEX16, shared.data(),
+                                           sizeof(ScreenVertex)),
+            D3D_OK);
+  device->EndScene();
+  p = ReadBack();
+  EXPECT_EQ(Pixel(p, 8, 2), 0u);
+  EXPECT_EQ(Pixel(p, 30, 7), 0x00FF00u);
 }
 
 TEST_F(RasterTest, ColoursArePerspectiveCorrect) {

@@ -218,7 +218,7 @@ class Device final : public IDirect3DDevice8 {
   std::vector<uint32_t> indices_;  // the current draw's indices, read once
   std::vector<AssembledTriangle> assembled_;
   std::vector<ClipVertex> clipVertices_;
-  std::vector<ScreenVertex> screenVertices_;
+  std::vector<SetupVertex> setupVertices_;
   std::vector<uint32_t> screenIndex_;
   std::vector<std::vector<Triangle>> bandTriangles_;  // each band's share of one draw's setup
   std::vector<Triangle> triangles_;  // set up, waiting to be drawn in order

@@ -173,16 +173,21 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const float guardBand = std::max(1.0f, 16384.0f / static_cast<float>(std::max<DWORD>(vp.Width, vp.Height)));
   PrepareVertexSetup(state_, layout, guardBand, vertexSetup_);
   clipVertices_.resize(used);
-  screenVertices_.resize(used);
+  setupVertices_.resize(used);
   const uint8_t* firstVertex = vertices + static_cast<size_t>(first) * stride;
   const bool pretransformed = layout.pretransformed;
-  // Vertices [from, to): transform, light, and map those inside to the screen.
+  // Vertices [from, to): transform, light, and map those inside to the
+  // screen, once each, in the form triangle setup reads.
   auto processRange = [&](UINT from, UINT to) {
     if (from >= to) return;
     vokd3d8::ProcessVertices(vertexSetup_, firstVertex + static_cast<size_t>(from) * stride, stride, to - from,
                              clipVertices_.data() + from);
+    ScreenVertex s;
     for (UINT i = from; i < to; ++i)
-      if (clipVertices_[i].outcode == 0) ToScreen(clipVertices_[i], vp, pretransformed, screenVertices_[i]);
+      if (clipVertices_[i].outcode == 0) {
+        ToScreen(clipVertices_[i], vp, pretransformed, s);
+        ToSetupVertex(s, setupVertices_[i]);
+      }
   };
   // A band for every so many vertices or triangles: smaller draws are not
   // worth waking other threads for.
@@ -200,35 +205,66 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   const uint32_t stateIndex = static_cast<uint32_t>(pixelStates_.size() - 1);
   const int cull = static_cast<int>(state_.renderStates[D3DRS_CULLMODE]);
   const size_t queuedBefore = triangles_.size();
+  // Lists are read straight from the indices (or the vertex order); strips
+  // and fans are assembled first.
+  const bool list = type == D3DPT_TRIANGLELIST;
+  const uint32_t* listIndices = indices ? indices_.data() : nullptr;
   assembled_.clear();
-  AssembleTriangles(type, primitiveCount, indices ? indices_.data() : nullptr, first, assembled_);
+  if (!list) AssembleTriangles(type, primitiveCount, listIndices, first, assembled_);
+  auto triangleAt = [&](size_t n) -> AssembledTriangle {
+    if (!list) return assembled_[n];
+    const uint32_t e = static_cast<uint32_t>(3 * n);
+    if (!listIndices) return {e, e + 1, e + 2, e};
+    const uint32_t a = listIndices[e] - first;
+    return {a, listIndices[e + 1] - first, listIndices[e + 2] - first, a};
+  };
   // Assembled triangles [from, to): clipped where they cross a plane, set
   // up, and appended in order to out.
   auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
     ClipVertex polygon[kMaxClippedVertices];
-    ScreenVertex projected[kMaxClippedVertices];
-    Triangle t;
-    t.state = stateIndex;
+    SetupVertex projected[kMaxClippedVertices];
+    // Triangles are set up in place at out[count]: room is made ahead, a
+    // chunk at a time, and the list is cut to count at the end.
+    size_t count = out.size();
+    auto room = [&](size_t need) {
+      if (out.size() < count + need) out.resize(count + need + 256);
+    };
     for (size_t n = from; n < to; ++n) {
-      const AssembledTriangle& at = assembled_[n];
+      const AssembledTriangle at = triangleAt(n);
       const ClipVertex &ca = clipVertices_[at.a], &cb = clipVertices_[at.b], &cc = clipVertices_[at.c];
+      // Flat shading takes the provoking vertex's colours as they left lighting.
+      const ClipVertex& flat = clipVertices_[at.provoking];
       const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
       if (any == 0) {
-        if (SetupTriangle(screenVertices_[at.a], screenVertices_[at.b], screenVertices_[at.c],
-                          screenVertices_[at.provoking], cull, ps, t))
-          out.push_back(t);
+        const SetupVertex &va = setupVertices_[at.a], &vb = setupVertices_[at.b], &vc = setupVertices_[at.c];
+        if (CulledEarly(va, vb, vc, cull)) continue;
+        room(1);
+        Triangle& t = out[count];
+        if (SetupTriangle(va, vb, vc, flat.diffuse, flat.specular, cull, ps, t)) {
+          t.state = stateIndex;
+          ++count;
+        }
         continue;
       }
       if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
       const int n3 = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
-      ScreenVertex flat;
-      ToScreen(clipVertices_[at.provoking], vp, true, flat);  // only its colours are used
-      for (int i = 0; i < n3; ++i) ToScreen(polygon[i], vp, false, projected[i]);
-      for (int i = 1; i + 1 < n3; ++i)
-        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat, cull, ps, t)) out.push_back(t);
+      for (int i = 0; i < n3; ++i) {
+        ScreenVertex s;
+        ToScreen(polygon[i], vp, false, s);
+        ToSetupVertex(s, projected[i]);
+      }
+      room(kMaxClippedVertices);
+      for (int i = 1; i + 1 < n3; ++i) {
+        Triangle& t = out[count];
+        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat.diffuse, flat.specular, cull, ps, t)) {
+          t.state = stateIndex;
+          ++count;
+        }
+      }
     }
+    out.resize(count);
   };
-  const size_t total = assembled_.size();
+  const size_t total = primitiveCount;
   const int setupBands = workers_.BandsFor(total, kTrianglesPerBand);
   if (setupBands > 1) {
     // Each band sets up one run of the triangles into its own list; the

@@ -61,34 +61,13 @@ inline bool AlphaPasses(int func, int a, int ref) {
   }
 }
 
-// Nearest 1/256 pixel, halves away from zero; |x| < 32768.
-inline int64_t RoundToFixed(float x) {
-  const double s = static_cast<double>(x) * kOne;
-  return static_cast<int64_t>(s >= 0.0 ? s + 0.5 : s - 0.5);
-}
-
-void Attributes(const ScreenVertex& v, float out[kAttrCount]) {
-  out[kQ] = v.q;
-  out[kZ] = v.z;
-  for (int i = 0; i < 4; ++i) out[kR + i] = v.diffuse[i] * v.q;
-  for (int i = 0; i < 3; ++i) out[kSR + i] = v.specular[i] * v.q;
-  out[kU] = v.uv[0] * v.q;
-  out[kV] = v.uv[1] * v.q;
-}
-
 }  // namespace
 
-bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                   const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& t) {
-  const ScreenVertex* v[3] = {&v0, &v1, &v2};
-  int64_t X[3], Y[3];
-  for (int i = 0; i < 3; ++i) {
-    // Positions beyond the guard band never reach here from the clipper;
-    // pre-transformed vertices that far out are dropped.
-    if (!(std::fabs(v[i]->x) < 32768.0f) || !(std::fabs(v[i]->y) < 32768.0f)) return false;
-    X[i] = RoundToFixed(v[i]->x);
-    Y[i] = RoundToFixed(v[i]->y);
-  }
+bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2, const float* flatDiffuse,
+                   const float* flatSpecular, int cullMode, const PixelState& ps, Triangle& t) {
+  if ((v0.x == kOffScreen) | (v1.x == kOffScreen) | (v2.x == kOffScreen)) return false;
+  const SetupVertex* v[3] = {&v0, &v1, &v2};
+  int64_t X[3] = {v0.x, v1.x, v2.x}, Y[3] = {v0.y, v1.y, v2.y};
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return false;
   // area > 0: clockwise on screen (y grows downwards).
@@ -103,10 +82,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 
   const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  t.xmin = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kOne), ps.clipX0));
-  t.xmax = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kOne), ps.clipX1 - 1));
-  t.ymin = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kOne), ps.clipY0));
-  t.ymax = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kOne), ps.clipY1 - 1));
+  // Whole pixels by arithmetic shifts: floor is n >> 8, ceiling -((-n) >> 8).
+  t.xmin = static_cast<int>(std::max<int64_t>(-((-minX) >> kSubPixelBits), ps.clipX0));
+  t.xmax = static_cast<int>(std::min<int64_t>(maxX >> kSubPixelBits, ps.clipX1 - 1));
+  t.ymin = static_cast<int>(std::max<int64_t>(-((-minY) >> kSubPixelBits), ps.clipY0));
+  t.ymax = static_cast<int>(std::min<int64_t>(maxY >> kSubPixelBits, ps.clipY1 - 1));
   if (t.xmin > t.xmax || t.ymin > t.ymax) return false;
 
   const int64_t px = int64_t{t.xmin} * kOne, py = int64_t{t.ymin} * kOne;
@@ -119,28 +99,72 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
     t.ey[i] = dx * kOne;
   }
 
-  float A[3][kAttrCount];
-  for (int i = 0; i < 3; ++i) Attributes(*v[i], A[i]);
   const double x0 = static_cast<double>(X[0]) / kOne, y0 = static_cast<double>(Y[0]) / kOne;
   const double x1 = static_cast<double>(X[1]) / kOne - x0, y1 = static_cast<double>(Y[1]) / kOne - y0;
   const double x2 = static_cast<double>(X[2]) / kOne - x0, y2 = static_cast<double>(Y[2]) / kOne - y0;
   const double inv = 1.0 / (x1 * y2 - x2 * y1);
   const double rx = t.xmin - x0, ry = t.ymin - y0;
-  for (int k = 0; k < kAttrCount; ++k) {
-    // Attributes no pixel of this draw reads are left flat.
-    if ((!ps.specularAdd && k >= kSR && k <= kSB) || (!ps.needTexture && k >= kU)) {
-      t.a[k] = t.dx[k] = t.dy[k] = 0.0f;
-      continue;
+  const float *A0 = v[0]->attr, *A1 = v[1]->attr, *A2 = v[2]->attr;
+#if defined(__SSE2__)
+  // Two attributes at a time in double lanes: the same operations in the
+  // same order as one at a time, so the same bits.
+  const __m128d X1 = _mm_set1_pd(x1), Y1 = _mm_set1_pd(y1), X2 = _mm_set1_pd(x2), Y2 = _mm_set1_pd(y2);
+  const __m128d Inv = _mm_set1_pd(inv), Rx = _mm_set1_pd(rx), Ry = _mm_set1_pd(ry);
+  // Stored straight into the triangle (a local copy defeats store forwarding);
+  // the last group has three attributes of four.
+  auto store = [](float* p, __m128 lo, __m128 hi, bool last) {
+    const __m128 v = _mm_movelh_ps(lo, hi);
+    if (!last) {
+      _mm_storeu_ps(p, v);
+    } else {
+      _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+      _mm_store_ss(p + 2, hi);
     }
-    const double d1 = static_cast<double>(A[1][k]) - A[0][k], d2 = static_cast<double>(A[2][k]) - A[0][k];
+  };
+  static_assert(kAttrCount == 11, "three groups of four attributes, the last one short");
+  for (int k = 0; k < 12; k += 4) {
+    const __m128 f0 = _mm_load_ps(A0 + k), f1 = _mm_load_ps(A1 + k), f2 = _mm_load_ps(A2 + k);
+    __m128 outA[2], outX[2], outY[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128d a0 = _mm_cvtps_pd(h ? _mm_movehl_ps(f0, f0) : f0);
+      const __m128d d1 = _mm_sub_pd(_mm_cvtps_pd(h ? _mm_movehl_ps(f1, f1) : f1), a0);
+      const __m128d d2 = _mm_sub_pd(_mm_cvtps_pd(h ? _mm_movehl_ps(f2, f2) : f2), a0);
+      const __m128d gx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, Y2), _mm_mul_pd(d2, Y1)), Inv);
+      const __m128d gy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, X1), _mm_mul_pd(d1, X2)), Inv);
+      outX[h] = _mm_cvtpd_ps(gx);
+      outY[h] = _mm_cvtpd_ps(gy);
+      outA[h] = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(gx, Rx)), _mm_mul_pd(gy, Ry)));
+    }
+    store(t.a + k, outA[0], outA[1], k == 8);
+    store(t.dx + k, outX[0], outX[1], k == 8);
+    store(t.dy + k, outY[0], outY[1], k == 8);
+  }
+#else
+  for (int k = 0; k < kAttrCount; ++k) {
+    const double d1 = static_cast<double>(A1[k]) - A0[k], d2 = static_cast<double>(A2[k]) - A0[k];
     const double gx = (d1 * y2 - d2 * y1) * inv, gy = (d2 * x1 - d1 * x2) * inv;
     t.dx[k] = static_cast<float>(gx);
     t.dy[k] = static_cast<float>(gy);
-    t.a[k] = static_cast<float>(A[0][k] + gx * rx + gy * ry);
+    t.a[k] = static_cast<float>(A0[k] + gx * rx + gy * ry);
   }
-  for (int i = 0; i < 4; ++i) t.flatDiffuse[i] = provoking.diffuse[i];
-  for (int i = 0; i < 4; ++i) t.flatSpecular[i] = provoking.specular[i];
+#endif
+  // Attributes no pixel of this draw reads are left flat.
+  if (!ps.specularAdd)
+    for (int k = kSR; k <= kSB; ++k) t.a[k] = t.dx[k] = t.dy[k] = 0.0f;
+  if (!ps.needTexture)
+    for (int k = kU; k <= kV; ++k) t.a[k] = t.dx[k] = t.dy[k] = 0.0f;
+  std::memcpy(t.flatDiffuse, flatDiffuse, sizeof t.flatDiffuse);
+  std::memcpy(t.flatSpecular, flatSpecular, sizeof t.flatSpecular);
   return true;
+}
+
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                   const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& t) {
+  SetupVertex s[3];
+  ToSetupVertex(v0, s[0]);
+  ToSetupVertex(v1, s[1]);
+  ToSetupVertex(v2, s[2]);
+  return SetupTriangle(s[0], s[1], s[2], provoking.diffuse, provoking.specular, cullMode, ps, t);
 }
 
 namespace {
@@ -351,6 +375,28 @@ inline Iv Gather(const uint32_t* texels, Iv index) {
   for (int i = 0; i < 4; ++i) t[i] = texels[static_cast<uint32_t>(ix[i])];
   return Iv::Load(t);
 }
+// Eight attributes of a triangle (Q Z R G B A U V) in two vectors.
+struct Row8 {
+  __m128 lo, hi;
+};
+inline Row8 GatherRow8(const float* p) {
+  return {_mm_loadu_ps(p + kQ), _mm_shuffle_ps(_mm_loadu_ps(p + kB), _mm_loadu_ps(p + kU - 2), _MM_SHUFFLE(3, 2, 1, 0))};
+}
+inline Row8 RowStarts(Row8 a, Row8 dx, Row8 dy, float fx, float fy) {
+  const __m128 x = _mm_set1_ps(fx), y = _mm_set1_ps(fy);
+  return {_mm_add_ps(_mm_add_ps(a.lo, _mm_mul_ps(dx.lo, x)), _mm_mul_ps(dy.lo, y)),
+          _mm_add_ps(_mm_add_ps(a.hi, _mm_mul_ps(dx.hi, x)), _mm_mul_ps(dy.hi, y))};
+}
+// Attribute k in every lane; and attribute k of a in lanes 0-1, of b in 2-3.
+template <int k>
+inline Fv Lane(Row8 r) {
+  const __m128 v = k < 4 ? r.lo : r.hi;
+  return {_mm_shuffle_ps(v, v, (k & 3) * 0x55)};
+}
+template <int k>
+inline Fv LanePair(Row8 a, Row8 b) {
+  return {_mm_shuffle_ps(k < 4 ? a.lo : a.hi, k < 4 ? b.lo : b.hi, (k & 3) * 0x55)};
+}
 inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
   alignas(16) int32_t ix[4], iy[4];
   alignas(16) uint32_t t[4];
@@ -454,6 +500,28 @@ inline Iv Gather(const uint32_t* texels, Iv index) {
 }
 inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
   return Gather(texels, Iv{_mm256_mullo_epi32(y.v, _mm256_set1_epi32(width))} + x);
+}
+
+// Eight attributes of a triangle (Q Z R G B A U V) in one vector.
+struct Row8 {
+  __m256 v;
+};
+inline Row8 GatherRow8(const float* p) {
+  // Lanes 6 and 7 of the second load are U and V.
+  return {_mm256_blend_ps(_mm256_loadu_ps(p + kQ), _mm256_loadu_ps(p + kU - 6), 0xC0)};
+}
+inline Row8 RowStarts(Row8 a, Row8 dx, Row8 dy, float fx, float fy) {
+  return {_mm256_add_ps(_mm256_add_ps(a.v, _mm256_mul_ps(dx.v, _mm256_set1_ps(fx))),
+                        _mm256_mul_ps(dy.v, _mm256_set1_ps(fy)))};
+}
+// Attribute k in every lane; and attribute k of a in lanes 0-3, of b in 4-7.
+template <int k>
+inline Fv Lane(Row8 r) {
+  return {_mm256_permutevar8x32_ps(r.v, _mm256_set1_epi32(k))};
+}
+template <int k>
+inline Fv LanePair(Row8 a, Row8 b) {
+  return {_mm256_blend_ps(Lane<k>(a).v, Lane<k>(b).v, 0xF0)};
 }
 
 #include "rasterizer.inc"

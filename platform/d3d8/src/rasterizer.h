@@ -4,6 +4,7 @@
 #ifndef VOK_D3D8_RASTERIZER_H
 #define VOK_D3D8_RASTERIZER_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +63,9 @@ int WidestSpanKernel();
 enum Attr { kQ, kZ, kR, kG, kB, kA, kSR, kSG, kSB, kU, kV, kAttrCount };
 
 struct Triangle {
+  // Left unset: setup writes every field, and the queue grows in place
+  // without a zero fill first.
+  Triangle() {}
   int xmin, xmax, ymin, ymax;  // pixels covered lie in this box (inclusive)
   int64_t e[3], ex[3], ey[3];  // edge values at (xmin, ymin) and their steps per pixel
   float a[kAttrCount], dx[kAttrCount], dy[kAttrCount];  // attributes at (xmin, ymin) and gradients
@@ -69,9 +73,61 @@ struct Triangle {
   uint32_t state;  // index of its draw's PixelState
 };
 
+// A screen vertex as triangle setup reads it, made once per vertex rather
+// than once per triangle corner: the position rounded to 1/256 pixel, and
+// the attributes (those of Attr, colours and texture coordinates times q).
+struct SetupVertex {
+  int32_t x, y;  // kOffScreen when the position is outside +-32768 pixels or NaN
+  int32_t pad[2];
+  alignas(16) float attr[12];  // kAttrCount values, then a zero
+};
+constexpr int32_t kOffScreen = INT32_MIN;
+
+// Nearest 1/256 pixel, halves away from zero; |x| < 32768.
+inline int32_t RoundToFixed(float x) {
+  const double s = static_cast<double>(x) * (1 << kSubPixelBits);
+  return static_cast<int32_t>(s >= 0.0 ? s + 0.5 : s - 0.5);
+}
+
+// Inline: it runs once per vertex, in the draw's vertex loop.
+inline void ToSetupVertex(const ScreenVertex& v, SetupVertex& out) {
+  // Positions beyond the guard band never reach here from the clipper;
+  // pre-transformed vertices that far out are dropped.
+  if (std::fabs(v.x) < 32768.0f && std::fabs(v.y) < 32768.0f) {
+    out.x = RoundToFixed(v.x);
+    out.y = RoundToFixed(v.y);
+  } else {
+    out.x = out.y = kOffScreen;
+  }
+  out.pad[0] = out.pad[1] = 0;
+  float* a = out.attr;
+  a[kQ] = v.q;
+  a[kZ] = v.z;
+  for (int i = 0; i < 4; ++i) a[kR + i] = v.diffuse[i] * v.q;
+  for (int i = 0; i < 3; ++i) a[kSR + i] = v.specular[i] * v.q;
+  a[kU] = v.uv[0] * v.q;
+  a[kV] = v.uv[1] * v.q;
+  a[kAttrCount] = 0.0f;
+}
+
+// The first of SetupTriangle's rejections, inline for the draw loop: true
+// when a vertex is off screen, the triangle is degenerate, or cullMode
+// (D3DCULL_*) culls its winding on screen.
+inline bool CulledEarly(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2, int cullMode) {
+  if ((v0.x == kOffScreen) | (v1.x == kOffScreen) | (v2.x == kOffScreen)) return true;
+  const int64_t area = (int64_t{v1.x} - v0.x) * (int64_t{v2.y} - v0.y) - (int64_t{v1.y} - v0.y) * (int64_t{v2.x} - v0.x);
+  // area > 0: clockwise on screen (y grows downwards).
+  return area == 0 || (cullMode == D3DCULL_CCW && area < 0) || (cullMode == D3DCULL_CW && area > 0);
+}
+
 // D3DCULL_* against the winding on screen. Returns false when the triangle is
-// culled, degenerate or covers no pixel centre of the clip rectangle.
-// provoking gives the colours for flat shading.
+// culled, degenerate, has a vertex off screen or covers no pixel centre of
+// the clip rectangle. flatDiffuse and flatSpecular (4 values each) are the
+// colours for flat shading. t.state is left as it was.
+bool SetupTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2, const float* flatDiffuse,
+                   const float* flatSpecular, int cullMode, const PixelState& ps, Triangle& t);
+
+// The same from screen vertices; provoking gives the colours for flat shading.
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                    const ScreenVertex& provoking, int cullMode, const PixelState& ps, Triangle& out);
 
