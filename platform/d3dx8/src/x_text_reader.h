@@ -27,14 +27,19 @@ class TextReader {
   // The text is [begin, end); with a source, only what the source reports
   // as there may be read, and the reader waits for the rest as it goes.
   TextReader(const char* begin, const char* end, ByteSource* source = nullptr)
-      : begin_(begin), p_(begin), end_(source ? begin : end), limit_(end), source_(source) {}
+      : begin_(begin), p_(begin), end_(source ? begin : end), limit_(end), source_(source) {
+    Guard(begin_);
+  }
 
   size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
   // With a source, the text there is asked for again: what is behind the
   // reader may have been let go.
   void Seek(size_t offset) {
     p_ = begin_ + offset;
-    if (source_) end_ = p_;
+    if (source_) {
+      end_ = p_;
+      guard_ = begin_;
+    }
 #if defined(__SSE2__)
     at_ = nullptr;  // the map of token starts may be of let-go text
 #endif
@@ -159,8 +164,13 @@ class TextReader {
 
   [[gnu::always_inline]] bool ReadFloat(float* out) {
     SkipFill();
-    if (p_ < end_ && *p_ == '+') ++p_;
-    if (FastFloat(out)) return true;
+    if (p_ < guard_) {
+      if (*p_ == '+') ++p_;
+      if (FastFloat<false>(out)) return true;
+    } else {
+      if (p_ < end_ && *p_ == '+') ++p_;
+      if (FastFloat<true>(out)) return true;
+    }
     return SlowFloat(out);
   }
 
@@ -204,25 +214,27 @@ class TextReader {
 
   // The common plain form, [-]digits[.digits] with at most 19 digits whose
   // value is at most 2^53, at most 22 after the point, and nothing special
-  // after it (see Nearest). Anything else goes to from_chars.
+  // after it (see Nearest). Anything else goes to from_chars. Unchecked,
+  // the number starts before `guard_`, so that it ends before the text does.
+  template <bool kChecked>
   [[gnu::always_inline]] bool FastFloat(float* out) {
     const char* q = p_;
-    const bool negative = q < end_ && *q == '-';
+    const bool negative = (!kChecked || q < end_) && *q == '-';
     if (negative) ++q;
     uint64_t mantissa = 0;
     const char* start = q;
-    q = Digits(q, &mantissa);
+    q = Digits<kChecked>(q, &mantissa);
     if (q == start) return false;
     size_t digits = static_cast<size_t>(q - start);
     unsigned fraction = 0;
-    if (q < end_ && *q == '.') {
+    if ((!kChecked || q < end_) && *q == '.') {
       const char* f = ++q;
-      q = Digits(q, &mantissa);
+      q = Digits<kChecked>(q, &mantissa);
       fraction = static_cast<unsigned>(q - f);
       digits += fraction;
     }
     if (digits > kMaxDigits || mantissa > (uint64_t{1} << 53) || fraction > kMaxFraction) return false;
-    if (q < end_ && (ClassOf(static_cast<unsigned char>(*q)) & kNumberStop)) return false;
+    if ((!kChecked || q < end_) && (ClassOf(static_cast<unsigned char>(*q)) & kNumberStop)) return false;
     if (!Nearest(mantissa, fraction, negative, out)) return false;
     p_ = q;
     return true;
@@ -280,10 +292,16 @@ class TextReader {
   }
 
   // Passes a run of digits, appending them to `mantissa`. Past kMaxDigits
-  // digits it wraps, but then FastFloat gives the number up anyway.
+  // digits it wraps, but then FastFloat gives the number up anyway. The
+  // unchecked loop relies on a separator ahead (see `guard_`).
+  template <bool kChecked>
   const char* Digits(const char* q, uint64_t* mantissa) const {
     uint64_t m = *mantissa;
-    for (; q < end_ && IsDigit(*q); ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    for (; !kChecked || q < end_; ++q) {
+      const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+      if (d > 9) break;
+      m = m * 10 + d;
+    }
     *mantissa = m;
     return q;
   }
@@ -454,8 +472,24 @@ class TextReader {
     const size_t total = static_cast<size_t>(limit_ - begin_);
     const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 2 * kAhead);
     const size_t got = source_->WaitFor(std::min(hold_, static_cast<size_t>(p_ - begin_)), std::max(want, have + 1));
+    const char* const was = end_;
     end_ = begin_ + std::min(got, total);
+    Guard(was);
     return static_cast<size_t>(end_ - begin_) > have;
+  }
+
+  // Sets `guard_` just past the last separator before `end_`, looking back
+  // no further than `from` (`guard_` stays where it was if none is there).
+  // A number that starts before the guard ends at or before its separator,
+  // so its bytes need no check against the end.
+  void Guard(const char* from) {
+    if (guard_ > end_) guard_ = begin_;
+    for (const char* g = end_; g > from; --g) {
+      if (ClassOf(static_cast<unsigned char>(g[-1])) & kSeparator) {
+        guard_ = g;
+        return;
+      }
+    }
   }
 
   // A token longer than this may be cut where the text has not yet arrived.
@@ -467,6 +501,7 @@ class TextReader {
   const char* limit_;  // the end of the whole text
   ByteSource* source_;
   size_t hold_ = SIZE_MAX;  // the reader still needs the text from here
+  const char* guard_ = begin_;  // numbers starting before it end in the text
 #if defined(__SSE2__)
   const char* base_ = nullptr;  // token starts: see NextStart
   const char* at_ = nullptr;
