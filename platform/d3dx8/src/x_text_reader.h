@@ -155,6 +155,57 @@ class TextReader {
     return true;
   }
 
+  // Up to `max` integers in a row, each of at most 8 digits and followed by
+  // a separator, read 64 bytes of text at a time: the windows' separator
+  // and digit maps give every token's start and end, so the tokens need no
+  // check of their own. Stops early (before a comment, a longer number,
+  // anything else, or near the end of what is there), with the reader just
+  // after the last integer read; returns how many were read.
+  size_t ReadPlainDwords(uint32_t* out, size_t max) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    SkipFill();
+    const char* p = p_;
+    while (k < max && end_ - p >= 64 + kWindow) {
+      const uint64_t sep = SeparatorBits(p);
+      uint64_t digits = 0;
+      for (int i = 0; i < 4; ++i) digits |= static_cast<uint64_t>(DigitBits(p + 16 * i)) << (16 * i);
+      const uint64_t token = ~sep;
+      uint64_t starts = token & ((sep << 1) | 1);
+      // A token ends where a separator follows; one running into byte 63
+      // is left to the next window.
+      uint64_t ends = token & (sep >> 1);
+      const uint64_t other = token & ~digits;
+      if (other) ends &= (uint64_t{1} << std::countr_zero(other)) - 1;
+      if (ends == 0) {
+        // Nothing ends here: separators only, or a token that goes on.
+        if (other || (starts & 1)) break;
+        p += starts ? std::countr_zero(starts) : 64;
+        continue;
+      }
+      const char* last = nullptr;
+      do {
+        const int b = std::countr_zero(starts), e = std::countr_zero(ends);
+        const unsigned n = static_cast<unsigned>(e - b + 1);
+        if (n > 8) break;
+        out[k++] = static_cast<uint32_t>(DigitValue(p + b, n));
+        last = p + e + 1;
+        starts &= starts - 1;
+        ends &= ends - 1;
+      } while (ends && k < max);
+      if (!last) break;
+      p_ = last;
+      if (ends || other) break;  // stopped before a token this cannot read
+      p = last;
+    }
+    at_ = nullptr;  // the map of token starts is not the reader's any more
+#else
+    (void)out;
+    (void)max;
+#endif
+    return k;
+  }
+
   // Text has no runs of integers to read in place.
   const uint8_t* IntegerRun(uint32_t* count) const {
     *count = 0;
