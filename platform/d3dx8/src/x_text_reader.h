@@ -150,7 +150,7 @@ class TextReader {
   }
 
   bool ReadDwords(uint32_t* out, size_t n) {
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = n >= 16 ? ReadPlainDwords(out, n) : 0; i < n; ++i)
       if (!ReadDword(out + i)) return false;
     return true;
   }
