@@ -167,9 +167,17 @@ class TextReader {
     SkipFill();
     const char* p = p_;
     while (k < max && end_ - p >= 64 + kWindow) {
-      const uint64_t sep = SeparatorBits(p);
-      uint64_t digits = 0;
-      for (int i = 0; i < 4; ++i) digits |= static_cast<uint64_t>(DigitBits(p + 16 * i)) << (16 * i);
+      uint64_t digits = 0, sep = 0;
+      for (int i = 0; i < 4; ++i) {
+        // The usual separators of integer lists first; the others only when
+        // something else is there.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i usual = _mm_or_si128(_mm_or_si128(is(';'), is(',')), _mm_or_si128(is('\n'), is(' ')));
+        sep |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(usual))) << (16 * i);
+        digits |= static_cast<uint64_t>(DigitBits(p + 16 * i)) << (16 * i);
+      }
+      if (~(sep | digits)) sep = SeparatorBits(p);
       const uint64_t token = ~sep;
       uint64_t starts = token & ((sep << 1) | 1);
       // A token ends where a separator follows; one running into byte 63
