@@ -77,9 +77,33 @@ TEST(XTextNumbers, HardFloatsRoundAsStrtof) {
       // floats, though the decimal does not: one rounding in double, then
       // one to float, goes the wrong way.
       "0.83939328789711", "0.15317452698946", "1.69650536775589", "0.28816057741642", "0.68624547123909",
-      "1.01247900724411"};
+      "1.01247900724411",
+      // Seven, eight and nine digits as exporters write them, either side
+      // of 2^24, with signs and leading zeros.
+      "9.999999", "-16.777216", "16.777217", "-710.825989", "999.999999", "0.0000001", "-000.500000", "0016.250000",
+      "-0.0000000", "1.17549421e-38", "-2.5e-44"};
   ExpectFloats(values, true);
   ExpectFloats(values, false);
+}
+
+// The last numbers of a text, after its last separator or with none at
+// all, read to the text's end and no further.
+TEST(XTextNumbers, FloatsAtTheVeryEndOfTheText) {
+  const std::vector<std::vector<std::string>> texts = {
+      {"2.25"}, {"1.5", "2.25"}, {"1.5", "-2.25"}, {"1.5", "2."}, {"7", "123456789.125"}, {"0.1", "-0.000001"}};
+  for (const auto& values : texts) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) text += (i ? ";" : "") + values[i];
+    // In a block of its own size, so that reading past it shows.
+    const std::vector<char> bytes(text.begin(), text.end());
+    TextReader r(bytes.data(), bytes.data() + bytes.size());
+    for (const std::string& v : values) {
+      float f = -1.0f;
+      ASSERT_TRUE(r.ReadFloat(&f)) << text;
+      EXPECT_EQ(Bits(f), Expected(v)) << text << ": " << v;
+    }
+    EXPECT_EQ(r.Tell(), text.size()) << text;
+  }
 }
 
 TEST(XTextNumbers, RandomFloatsRoundAsStrtof) {
