@@ -277,6 +277,25 @@ class Pieces final : public ByteSource {
   size_t total_;
 };
 
+// A long list through a source: read many at a time up to where the text
+// that has arrived ends, and on from there; past a run the windows do not
+// read (nine digits), too.
+TEST(XTextNumbers, LongDwordListsReadWholeAsTheTextArrives) {
+  std::vector<uint32_t> values;
+  std::string text;
+  for (uint32_t i = 0; i < 300000; ++i) {
+    values.push_back(i >= 150000 && i < 150040 ? 100000000 + i : i * 7919 % 100003);
+    text += std::to_string(values.back()) + (i % 2 ? ",\n" : ";");
+  }
+  ASSERT_GT(text.size(), size_t{1} << 20);
+  Pieces source(text.size());
+  TextReader r(text.data(), text.data() + text.size(), &source);
+  std::vector<uint32_t> got(values.size());
+  ASSERT_TRUE(r.ReadDwords(got.data(), got.size()));
+  EXPECT_EQ(got, values);
+  EXPECT_EQ(r.Tell(), text.size() - 2);
+}
+
 TEST(XTextNumbers, NumbersReadTheSameWhenTheTextArrivesInPieces) {
   std::vector<std::string> values;
   // Over a megabyte, so that the text comes in more than one piece.

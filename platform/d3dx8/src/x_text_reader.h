@@ -149,8 +149,18 @@ class TextReader {
     return true;
   }
 
+  // Long lists go many at a time as far as that reads them (it stops where
+  // the text that is there ends, too), then 16 one at a time, and so on.
   bool ReadDwords(uint32_t* out, size_t n) {
-    for (size_t i = n >= 16 ? ReadPlainDwords(out, n) : 0; i < n; ++i)
+    size_t i = 0;
+    while (n - i >= 16) {
+      const size_t k = ReadPlainDwords(out + i, n - i);
+      i += k;
+      if (k == 0)
+        for (const size_t stop = i + 16; i < stop; ++i)
+          if (!ReadDword(out + i)) return false;
+    }
+    for (; i < n; ++i)
       if (!ReadDword(out + i)) return false;
     return true;
   }
