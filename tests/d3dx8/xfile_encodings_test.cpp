@@ -152,6 +152,17 @@ std::vector<uint32_t> Run(uint32_t from, uint32_t to) {
   return v;
 }
 
+// 200 faces of 3 to 7 corners over 30 vertices: enough text that the faces
+// are read many integers at a time, with faces across each batch's end.
+std::vector<std::vector<uint32_t>> MixedFaces() {
+  std::vector<std::vector<uint32_t>> faces;
+  for (uint32_t i = 0; i < 200; ++i) {
+    faces.emplace_back();
+    for (uint32_t k = 0; k < 3 + i % 5; ++k) faces.back().push_back((i + k) % 30);
+  }
+  return faces;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, XNormalFaces,
     testing::Values(
@@ -167,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                           v[22] = 1;
                           return v;
                         }(),
-                        {}}),
+                        {}},
+        NormalFacesCase{"ManyFacesOfMixedSizes", MixedFaces(), MixedFaces(), Run(0, 30), {}}),
     [](const testing::TestParamInfo<NormalFacesCase>& i) { return std::string(i.param.name); });
 
 TEST(XEncodings, CompressedFilesLoadLikeTheirSources) {

@@ -210,6 +210,25 @@ void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class XErrorPlaces : public ::testing::TestWithParam<PlaceCase> {};
 
+// A mesh of 30 vertices and 200 faces of 3 to 7 corners, one face a line,
+// long enough that the faces are read many integers at a time; face `at`
+// (or the normals' face `normalAt`) is replaced by `face`.
+std::string LongFaceList(int at, const std::string& face, int normalAt = -1) {
+  std::string vertices;
+  for (int i = 0; i < 30; ++i) vertices += std::to_string(i) + ".0;0.5;0.25;" + (i < 29 ? ",\n" : ";\n");
+  const auto faces = [&](int changed) {
+    std::string t = " 200;\n";
+    for (int i = 0; i < 200; ++i) {
+      std::string f = std::to_string(3 + i % 5) + ";";
+      for (int k = 0; k < 3 + i % 5; ++k) f += (k ? "," : "") + std::to_string((i + k) % 30);
+      t += (i == changed ? face : f + ";") + (i < 199 ? ",\n" : ";\n");
+    }
+    return t;
+  };
+  return "xof 0302txt 0032\nMesh {\n 30;\n" + vertices + faces(at) + " MeshNormals {\n 30;\n" + vertices +
+         faces(normalAt) + " }\n}\n";
+}
+
 TEST_P(XErrorPlaces, NameLineAndColumn) {
   const PlaceCase& c = GetParam();
   const size_t at = c.text.find(c.at);
@@ -257,6 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "xof 0302txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,1;;\n"
                   "  MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 4;0,0,0,0;; } }\n",
                   ";0,0,0,0;", E_FAIL, "different corner count"},
+        PlaceCase{"FaceOfTwoCornersDeepInALongList", LongFaceList(150, "2;17,4;"), ";17,4;", E_FAIL,
+                  "fewer than three corners"},
+        PlaceCase{"FaceMistakeDeepInALongList", LongFaceList(130, "3;0,x,2;"), "x,2", DXFILEERR_PARSEERROR,
+                  "corner index"},
+        PlaceCase{"NormalFaceOfAnotherSizeDeepInALongList", LongFaceList(-1, "4;9,9,9,9;", 170), ";9,9,9,9;", E_FAIL,
+                  "different corner count"},
         PlaceCase{"FrameReferringToItself", "xof 0302txt 0032\nFrame Loop {\n\t{ Loop }\n}\n", "{ Loop",
                   DXFILEERR_PARSEERROR, "refers to itself"}),
     [](const auto& info) { return std::string(info.param.name); });

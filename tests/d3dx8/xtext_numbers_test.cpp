@@ -77,9 +77,33 @@ TEST(XTextNumbers, HardFloatsRoundAsStrtof) {
       // floats, though the decimal does not: one rounding in double, then
       // one to float, goes the wrong way.
       "0.83939328789711", "0.15317452698946", "1.69650536775589", "0.28816057741642", "0.68624547123909",
-      "1.01247900724411"};
+      "1.01247900724411",
+      // Seven, eight and nine digits as exporters write them, either side
+      // of 2^24, with signs and leading zeros.
+      "9.999999", "-16.777216", "16.777217", "-710.825989", "999.999999", "0.0000001", "-000.500000", "0016.250000",
+      "-0.0000000", "1.17549421e-38", "-2.5e-44"};
   ExpectFloats(values, true);
   ExpectFloats(values, false);
+}
+
+// The last numbers of a text, after its last separator or with none at
+// all, read to the text's end and no further.
+TEST(XTextNumbers, FloatsAtTheVeryEndOfTheText) {
+  const std::vector<std::vector<std::string>> texts = {
+      {"2.25"}, {"1.5", "2.25"}, {"1.5", "-2.25"}, {"1.5", "2."}, {"7", "123456789.125"}, {"0.1", "-0.000001"}};
+  for (const auto& values : texts) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) text += (i ? ";" : "") + values[i];
+    // In a block of its own size, so that reading past it shows.
+    const std::vector<char> bytes(text.begin(), text.end());
+    TextReader r(bytes.data(), bytes.data() + bytes.size());
+    for (const std::string& v : values) {
+      float f = -1.0f;
+      ASSERT_TRUE(r.ReadFloat(&f)) << text;
+      EXPECT_EQ(Bits(f), Expected(v)) << text << ": " << v;
+    }
+    EXPECT_EQ(r.Tell(), text.size()) << text;
+  }
 }
 
 TEST(XTextNumbers, RandomFloatsRoundAsStrtof) {
@@ -175,6 +199,73 @@ TEST(XTextNumbers, DwordsBesideOtherTokensAndAfterASeek) {
   EXPECT_EQ(std::vector<uint32_t>(v, v + 2), (std::vector<uint32_t>{1001, 1002}));
 }
 
+// Integers read many at a time stop where a one-at-a-time read would have
+// to decide something: before a comment, a number of more than eight digits,
+// a token that is not all digits, near the text's end, or at the count asked
+// for. Either way the same integers come out, and the reader ends in the
+// same place.
+TEST(XTextNumbers, DwordsReadManyAtATimeAsOneAtATime) {
+  const std::vector<std::string> tokens = {"3", "0", "1001", "1002", "99999999", "00000007", "4", "12345678", "5"};
+  const std::vector<std::string> seps = {";", ",", ";,\n", " ", "\t", "\r\n", ";;", std::string(70, ' ')};
+  std::mt19937 rng(8);
+  std::string plain;
+  for (int i = 0; i < 400; ++i) plain += tokens[rng() % tokens.size()] + seps[rng() % 7];
+  std::string gaps;
+  // Gaps of 56 to 66 separators put tokens across every place near a
+  // window's end.
+  for (int i = 0; i < 300; ++i) gaps += tokens[i % tokens.size()] + (i % 3 ? ";" : std::string(56 + i % 11, ' '));
+  struct Case {
+    std::string name, text;
+    size_t stop;  // where the first token a many-at-a-time read cannot take begins
+  };
+  std::vector<Case> cases = {{"separators", plain, plain.size()},
+                             {"gaps longer than a window", gaps, gaps.size()},
+                             {"ends in digits", plain + "12", plain.size()},
+                             {"short", "1;2;3;4;", 0}};
+  for (const char* stop : {" # 5 6\n", " // 5\n", ";12x;", ";3.5;", ";-1;", "}", ";123456789;", ";\xC3\xA9;"}) {
+    size_t cut = 700;
+    while (plain[cut - 1] != ';' && plain[cut - 1] != ',') ++cut;  // after a separator
+    cases.push_back({stop, plain.substr(0, cut) + stop + plain.substr(cut), cut});
+  }
+  for (const Case& c : cases) {
+    // Text in a block of its own size, so that reading past it shows.
+    const std::vector<char> bytes(c.text.begin(), c.text.end());
+    size_t before = 0;  // integers before the stop
+    {
+      TextReader r(bytes.data(), bytes.data() + bytes.size());
+      uint32_t v;
+      while (r.ReadDword(&v) && r.Tell() < c.stop) ++before;
+    }
+    for (const size_t max : {size_t{1}, size_t{7}, size_t{256}, size_t{100000}}) {
+      TextReader one(bytes.data(), bytes.data() + bytes.size());
+      TextReader many(bytes.data(), bytes.data() + bytes.size());
+      std::vector<uint32_t> got(max);
+      const size_t n = many.ReadPlainDwords(got.data(), max);
+      ASSERT_LE(n, max);
+      // All of them up to the stop, but for those within a window of the end.
+      if (c.stop > 100) {
+        EXPECT_GE(n, std::min(max, before - 20)) << c.name;
+      }
+      EXPECT_LE(n, before) << c.name;
+      for (size_t k = 0; k < n; ++k) {
+        uint32_t v = 0;
+        ASSERT_TRUE(one.ReadDword(&v)) << c.name << " " << k;
+        ASSERT_EQ(got[k], v) << c.name << " value " << k;
+      }
+      ASSERT_EQ(many.Tell(), one.Tell()) << c.name << " after " << n;
+      // What follows reads the same from both.
+      for (int k = 0; k < 3; ++k) {
+        uint32_t a = 1, b = 2;
+        const bool ra = one.ReadDword(&a), rb = many.ReadDword(&b);
+        ASSERT_EQ(ra, rb) << c.name;
+        if (!ra) break;
+        EXPECT_EQ(a, b) << c.name;
+        EXPECT_EQ(one.Tell(), many.Tell()) << c.name;
+      }
+    }
+  }
+}
+
 // Text that arrives piece by piece, no more than the reader waits for, as
 // inflated text does.
 class Pieces final : public ByteSource {
@@ -185,6 +276,25 @@ class Pieces final : public ByteSource {
  private:
   size_t total_;
 };
+
+// A long list through a source: read many at a time up to where the text
+// that has arrived ends, and on from there; past a run the windows do not
+// read (nine digits), too.
+TEST(XTextNumbers, LongDwordListsReadWholeAsTheTextArrives) {
+  std::vector<uint32_t> values;
+  std::string text;
+  for (uint32_t i = 0; i < 300000; ++i) {
+    values.push_back(i >= 150000 && i < 150040 ? 100000000 + i : i * 7919 % 100003);
+    text += std::to_string(values.back()) + (i % 2 ? ",\n" : ";");
+  }
+  ASSERT_GT(text.size(), size_t{1} << 20);
+  Pieces source(text.size());
+  TextReader r(text.data(), text.data() + text.size(), &source);
+  std::vector<uint32_t> got(values.size());
+  ASSERT_TRUE(r.ReadDwords(got.data(), got.size()));
+  EXPECT_EQ(got, values);
+  EXPECT_EQ(r.Tell(), text.size() - 2);
+}
 
 TEST(XTextNumbers, NumbersReadTheSameWhenTheTextArrivesInPieces) {
   std::vector<std::string> values;

@@ -484,7 +484,11 @@ class Walker {
                          bool first, uint32_t* face, size_t* corner) {
     size_t used = *corner;
     const size_t start = used;
-    for (uint32_t f = *face; f < nF; ++f) {
+    uint32_t f = *face;
+    if constexpr (std::is_same_v<R, TextReader>) {
+      if (!BufferedPolygons(nF, sizes, corners, first, &f, &used)) return false;
+    }
+    for (; f < nF; ++f) {
       uint32_t n;
       if (!r_.ReadDword(&n)) return false;
       if (first) {
@@ -503,6 +507,44 @@ class Walker {
     *face = nF;
     *corner = used;
     return !bad;
+  }
+
+  // The faces of UncheckedPolygons from the text, their integers read many
+  // at a time into a buffer; *face and *corner say how far it got. It never
+  // reads past the faces when they are right: each face still to come has
+  // at least four integers. False at a bad count.
+  bool BufferedPolygons(uint32_t nF, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners, bool first,
+                        uint32_t* face, size_t* corner) {
+    constexpr size_t kBuffer = 256;
+    uint32_t buffer[kBuffer];
+    size_t used = *corner;
+    uint32_t f = *face;
+    size_t at = 0, have = 0;
+    while (f < nF) {
+      if (at == have) {
+        at = 0;
+        have = r_.ReadPlainDwords(buffer, std::min<uint64_t>(kBuffer, 4 * static_cast<uint64_t>(nF - f)));
+        if (have == 0) break;
+      }
+      const uint32_t n = buffer[at];
+      if (first) {
+        if (n > r_.MaxValues() || n < 3) return false;
+        (*sizes)[f] = n;
+      } else if (n != (*sizes)[f]) {
+        return false;
+      }
+      if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+      uint32_t* c = corners->data() + used;
+      const size_t here = std::min<size_t>(n, have - at - 1);
+      std::copy_n(buffer + at + 1, here, c);
+      at += 1 + here;
+      if (here < n && !r_.ReadDwords(c + here, n - here)) return false;
+      used += n;
+      ++f;
+    }
+    *face = f;
+    *corner = used;
+    return true;
   }
 
   HRESULT Normals(FileMesh* m) {

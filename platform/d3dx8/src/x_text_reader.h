@@ -27,14 +27,19 @@ class TextReader {
   // The text is [begin, end); with a source, only what the source reports
   // as there may be read, and the reader waits for the rest as it goes.
   TextReader(const char* begin, const char* end, ByteSource* source = nullptr)
-      : begin_(begin), p_(begin), end_(source ? begin : end), limit_(end), source_(source) {}
+      : begin_(begin), p_(begin), end_(source ? begin : end), limit_(end), source_(source) {
+    Guard(begin_);
+  }
 
   size_t Tell() const { return static_cast<size_t>(p_ - begin_); }
   // With a source, the text there is asked for again: what is behind the
   // reader may have been let go.
   void Seek(size_t offset) {
     p_ = begin_ + offset;
-    if (source_) end_ = p_;
+    if (source_) {
+      end_ = p_;
+      guard_ = begin_;
+    }
 #if defined(__SSE2__)
     at_ = nullptr;  // the map of token starts may be of let-go text
 #endif
@@ -144,10 +149,79 @@ class TextReader {
     return true;
   }
 
+  // Long lists go many at a time as far as that reads them (it stops where
+  // the text that is there ends, too), then 16 one at a time, and so on.
   bool ReadDwords(uint32_t* out, size_t n) {
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    while (n - i >= 16) {
+      const size_t k = ReadPlainDwords(out + i, n - i);
+      i += k;
+      if (k == 0)
+        for (const size_t stop = i + 16; i < stop; ++i)
+          if (!ReadDword(out + i)) return false;
+    }
+    for (; i < n; ++i)
       if (!ReadDword(out + i)) return false;
     return true;
+  }
+
+  // Up to `max` integers in a row, each of at most 8 digits and followed by
+  // a separator, read 64 bytes of text at a time: the windows' separator
+  // and digit maps give every token's start and end, so the tokens need no
+  // check of their own. Stops early (before a comment, a longer number,
+  // anything else, or near the end of what is there), with the reader just
+  // after the last integer read; returns how many were read.
+  size_t ReadPlainDwords(uint32_t* out, size_t max) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    SkipFill();
+    const char* p = p_;
+    while (k < max && end_ - p >= 64 + kWindow) {
+      uint64_t digits = 0, sep = 0;
+      for (int i = 0; i < 4; ++i) {
+        // The usual separators of integer lists first; the others only when
+        // something else is there.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i usual = _mm_or_si128(_mm_or_si128(is(';'), is(',')), _mm_or_si128(is('\n'), is(' ')));
+        sep |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(usual))) << (16 * i);
+        digits |= static_cast<uint64_t>(DigitBits(p + 16 * i)) << (16 * i);
+      }
+      if (~(sep | digits)) sep = SeparatorBits(p);
+      const uint64_t token = ~sep;
+      uint64_t starts = token & ((sep << 1) | 1);
+      // A token ends where a separator follows; one running into byte 63
+      // is left to the next window.
+      uint64_t ends = token & (sep >> 1);
+      const uint64_t other = token & ~digits;
+      if (other) ends &= (uint64_t{1} << std::countr_zero(other)) - 1;
+      if (ends == 0) {
+        // Nothing ends here: separators only, or a token that goes on.
+        if (other || (starts & 1)) break;
+        p += starts ? std::countr_zero(starts) : 64;
+        continue;
+      }
+      const char* last = nullptr;
+      do {
+        const int b = std::countr_zero(starts), e = std::countr_zero(ends);
+        const unsigned n = static_cast<unsigned>(e - b + 1);
+        if (n > 8) break;
+        out[k++] = static_cast<uint32_t>(DigitValue(p + b, n));
+        last = p + e + 1;
+        starts &= starts - 1;
+        ends &= ends - 1;
+      } while (ends && k < max);
+      if (!last) break;
+      p_ = last;
+      if (ends || other) break;  // stopped before a token this cannot read
+      p = last;
+    }
+    at_ = nullptr;  // the map of token starts is not the reader's any more
+#else
+    (void)out;
+    (void)max;
+#endif
+    return k;
   }
 
   // Text has no runs of integers to read in place.
@@ -159,8 +233,13 @@ class TextReader {
 
   [[gnu::always_inline]] bool ReadFloat(float* out) {
     SkipFill();
-    if (p_ < end_ && *p_ == '+') ++p_;
-    if (FastFloat(out)) return true;
+    if (p_ < guard_) {
+      if (*p_ == '+') ++p_;
+      if (FastFloat<false>(out)) return true;
+    } else {
+      if (p_ < end_ && *p_ == '+') ++p_;
+      if (FastFloat<true>(out)) return true;
+    }
     return SlowFloat(out);
   }
 
@@ -204,25 +283,27 @@ class TextReader {
 
   // The common plain form, [-]digits[.digits] with at most 19 digits whose
   // value is at most 2^53, at most 22 after the point, and nothing special
-  // after it (see Nearest). Anything else goes to from_chars.
+  // after it (see Nearest). Anything else goes to from_chars. Unchecked,
+  // the number starts before `guard_`, so that it ends before the text does.
+  template <bool kChecked>
   [[gnu::always_inline]] bool FastFloat(float* out) {
     const char* q = p_;
-    const bool negative = q < end_ && *q == '-';
+    const bool negative = (!kChecked || q < end_) && *q == '-';
     if (negative) ++q;
     uint64_t mantissa = 0;
     const char* start = q;
-    q = Digits(q, &mantissa);
+    q = Digits<kChecked>(q, &mantissa);
     if (q == start) return false;
     size_t digits = static_cast<size_t>(q - start);
     unsigned fraction = 0;
-    if (q < end_ && *q == '.') {
+    if ((!kChecked || q < end_) && *q == '.') {
       const char* f = ++q;
-      q = Digits(q, &mantissa);
+      q = Digits<kChecked>(q, &mantissa);
       fraction = static_cast<unsigned>(q - f);
       digits += fraction;
     }
     if (digits > kMaxDigits || mantissa > (uint64_t{1} << 53) || fraction > kMaxFraction) return false;
-    if (q < end_ && (ClassOf(static_cast<unsigned char>(*q)) & kNumberStop)) return false;
+    if ((!kChecked || q < end_) && (ClassOf(static_cast<unsigned char>(*q)) & kNumberStop)) return false;
     if (!Nearest(mantissa, fraction, negative, out)) return false;
     p_ = q;
     return true;
@@ -280,10 +361,16 @@ class TextReader {
   }
 
   // Passes a run of digits, appending them to `mantissa`. Past kMaxDigits
-  // digits it wraps, but then FastFloat gives the number up anyway.
+  // digits it wraps, but then FastFloat gives the number up anyway. The
+  // unchecked loop relies on a separator ahead (see `guard_`).
+  template <bool kChecked>
   const char* Digits(const char* q, uint64_t* mantissa) const {
     uint64_t m = *mantissa;
-    for (; q < end_ && IsDigit(*q); ++q) m = m * 10 + static_cast<unsigned>(*q - '0');
+    for (; !kChecked || q < end_; ++q) {
+      const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+      if (d > 9) break;
+      m = m * 10 + d;
+    }
     *mantissa = m;
     return q;
   }
@@ -454,8 +541,24 @@ class TextReader {
     const size_t total = static_cast<size_t>(limit_ - begin_);
     const size_t want = std::min(total, static_cast<size_t>(p_ - begin_) + 2 * kAhead);
     const size_t got = source_->WaitFor(std::min(hold_, static_cast<size_t>(p_ - begin_)), std::max(want, have + 1));
+    const char* const was = end_;
     end_ = begin_ + std::min(got, total);
+    Guard(was);
     return static_cast<size_t>(end_ - begin_) > have;
+  }
+
+  // Sets `guard_` just past the last separator before `end_`, looking back
+  // no further than `from` (`guard_` stays where it was if none is there).
+  // A number that starts before the guard ends at or before its separator,
+  // so its bytes need no check against the end.
+  void Guard(const char* from) {
+    if (guard_ > end_) guard_ = begin_;
+    for (const char* g = end_; g > from; --g) {
+      if (ClassOf(static_cast<unsigned char>(g[-1])) & kSeparator) {
+        guard_ = g;
+        return;
+      }
+    }
   }
 
   // A token longer than this may be cut where the text has not yet arrived.
@@ -467,6 +570,7 @@ class TextReader {
   const char* limit_;  // the end of the whole text
   ByteSource* source_;
   size_t hold_ = SIZE_MAX;  // the reader still needs the text from here
+  const char* guard_ = begin_;  // numbers starting before it end in the text
 #if defined(__SSE2__)
   const char* base_ = nullptr;  // token starts: see NextStart
   const char* at_ = nullptr;
