@@ -303,6 +303,17 @@ inline Iv ShiftRight(Iv a) { return {_mm_srli_epi32(a.v, kShift)}; }
 inline Iv Below(Fv a, Fv b) { return {_mm_castps_si128(_mm_cmplt_ps(a.v, b.v))}; }
 inline int MoveMask(Iv a) { return _mm_movemask_ps(_mm_castsi128_ps(a.v)); }
 inline Iv Truncate(Fv a) { return {_mm_cvttps_epi32(a.v)}; }
+// Byte k of each lane.
+template <int k>
+inline Iv Byte(Iv a) {
+  if constexpr (k == 3) return ShiftRight<24>(a);
+  if constexpr (k == 0) return a & Iv::Set(0xFF);
+  return ShiftRight<8 * k>(a) & Iv::Set(0xFF);
+}
+// Four values of 0..255 as the bytes of each lane, the first the highest.
+inline Iv PackBytes(Iv b3, Iv b2, Iv b1, Iv b0) {
+  return ShiftLeft<24>(b3) | ShiftLeft<16>(b2) | ShiftLeft<8>(b1) | b0;
+}
 inline Fv ToFloat(Iv a) { return {_mm_cvtepi32_ps(a.v)}; }
 // floor() of values within +-2^22.
 inline Iv FloorToInt(Fv a) {
@@ -417,6 +428,23 @@ template <int kShift>
 inline Iv ShiftRight(Iv a) { return {_mm256_srli_epi32(a.v, kShift)}; }
 inline int MoveMask(Iv a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a.v)); }
 inline Iv Truncate(Fv a) { return {_mm256_cvttps_epi32(a.v)}; }
+// Byte k of each lane: the middle ones by one byte shuffle.
+template <int k>
+inline Iv Byte(Iv a) {
+  if constexpr (k == 3) return ShiftRight<24>(a);
+  if constexpr (k == 0) return a & Iv::Set(0xFF);
+  constexpr char z = -128;  // a zero byte
+  return {_mm256_shuffle_epi8(a.v, _mm256_setr_epi8(k, z, z, z, 4 + k, z, z, z, 8 + k, z, z, z, 12 + k, z, z, z,
+                                                     k, z, z, z, 4 + k, z, z, z, 8 + k, z, z, z, 12 + k, z, z, z))};
+}
+// Four values of 0..255 as the bytes of each lane, the first the highest:
+// saturating packs to bytes, then each lane's four bytes gathered.
+inline Iv PackBytes(Iv b3, Iv b2, Iv b1, Iv b0) {
+  const __m256i lo = _mm256_packus_epi32(b0.v, b1.v), hi = _mm256_packus_epi32(b2.v, b3.v);
+  const __m256i bytes = _mm256_packus_epi16(lo, hi);  // per 128 bits: b0 x4, b1 x4, b2 x4, b3 x4
+  return {_mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
+                                                      12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15))};
+}
 inline Fv ToFloat(Iv a) { return {_mm256_cvtepi32_ps(a.v)}; }
 inline Iv FloorToInt(Fv a) { return Truncate({_mm256_round_ps(a.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}); }
 
