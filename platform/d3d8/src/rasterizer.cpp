@@ -5,6 +5,7 @@
 #include "rasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -247,13 +248,16 @@ template <class Span>
   }
 }
 
-// Draws the band's rows of one triangle.
-using TriangleFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int band, int bands,
-                                  int blockShift);
+// Draws the band's rows of consecutive triangles of one state, in order.
+using TriangleFunction = void (*)(const Triangle* triangles, size_t count, const PixelState&, const RenderTarget&,
+                                  int band, int bands, int blockShift);
 
-void ShadeTriangle(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int band, int bands,
-                   int blockShift) {
-  ForEachSpan(t, band, bands, blockShift, [&](int y, int lo, int hi) { ShadeSpan(t, ps, rt, y, lo, hi); });
+void ShadeTriangles(const Triangle* triangles, size_t count, const PixelState& ps, const RenderTarget& rt, int band,
+                    int bands, int blockShift) {
+  for (size_t n = 0; n < count; ++n) {
+    const Triangle& t = triangles[n];
+    ForEachSpan(t, band, bands, blockShift, [&](int y, int lo, int hi) { ShadeSpan(t, ps, rt, y, lo, hi); });
+  }
 }
 
 #if defined(__SSE2__)
@@ -497,14 +501,14 @@ inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
 
 // The loop for a state: the general one, or a kernel of the width the state names.
 TriangleFunction KernelFor(const PixelState& ps) {
-  if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangle;
+  if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangles;
 #if defined(VOK_SPAN_AVX2)
   if (ps.kernelLanes == 8) return avx2::kKernels[ps.kernel - 1];
 #endif
 #if defined(__SSE2__)
   if (ps.kernelLanes == 4) return sse2::kKernels[ps.kernel - 1];
 #endif
-  return ShadeTriangle;
+  return ShadeTriangles;
 }
 
 }  // namespace
@@ -576,17 +580,14 @@ void SelectSpanKernel(PixelState& ps) {
 
 void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* states, const RenderTarget& rt,
                    int band, int bands, int blockShift) {
-  uint32_t current = 0xFFFFFFFFu;
-  const PixelState* ps = nullptr;
-  TriangleFunction draw = nullptr;
-  for (size_t n = 0; n < count; ++n) {
-    const Triangle& t = triangles[n];
-    if (t.state != current) {
-      current = t.state;
-      ps = &states[current];
-      draw = KernelFor(*ps);
-    }
-    draw(t, *ps, rt, band, bands, blockShift);
+  // Runs of triangles of one state go to its loop together.
+  for (size_t n = 0; n < count;) {
+    const uint32_t state = triangles[n].state;
+    size_t end = n + 1;
+    while (end < count && triangles[end].state == state) ++end;
+    const PixelState& ps = states[state];
+    KernelFor(ps)(triangles + n, end - n, ps, rt, band, bands, blockShift);
+    n = end;
   }
 }
 
