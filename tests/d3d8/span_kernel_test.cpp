@@ -113,13 +113,19 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
   Random r;
   int fastStates = 0;
   for (int round = 0; round < 600; ++round) {
-    Case c;
+    // Two states; the triangles come in runs of one or the other, so the
+    // kernels start and end runs at any triangle.
+    Case c, second;
     RandomState(r, kWidth, kHeight, c);
+    RandomState(r, kWidth, kHeight, second);
     SelectSpanKernel(c.state);
+    SelectSpanKernel(second.state);
     ASSERT_NE(c.state.kernel, 0) << "round " << round << ": a state the kernel should take";
+    ASSERT_NE(second.state.kernel, 0) << "round " << round << ": a state the kernel should take";
     ++fastStates;
-    PixelState general = c.state;
-    general.kernel = 0;
+    PixelState general[2] = {c.state, second.state};
+    general[0].kernel = general[1].kernel = 0;
+    uint32_t state = 0;
     std::vector<Triangle> triangles;
     while (triangles.size() < 12) {
       ScreenVertex a = RandomVertex(r, kWidth, kHeight), b = RandomVertex(r, kWidth, kHeight),
@@ -134,8 +140,9 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
         }
       }
       Triangle t;
-      if (SetupTriangle(a, b, d, a, D3DCULL_NONE, c.state, t)) {
-        t.state = 0;
+      if (r.Int(0, 2) == 0) state ^= 1;
+      if (SetupTriangle(a, b, d, a, D3DCULL_NONE, general[state], t)) {
+        t.state = state;
         triangles.push_back(t);
       }
     }
@@ -143,16 +150,16 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
     std::vector<uint16_t> depth(static_cast<size_t>(kWidth) * kHeight);
     for (uint32_t& p : colour) p = r.Bits();
     for (uint16_t& z : depth) z = static_cast<uint16_t>(r.Bits());
-    auto draw = [&](const PixelState& ps, std::vector<uint32_t>& col, std::vector<uint16_t>& dep) {
+    auto draw = [&](const PixelState* ps, std::vector<uint32_t>& col, std::vector<uint16_t>& dep) {
       const RenderTarget rt{col.data(), kPitch, dep.data(), kWidth, kWidth, kHeight};
-      RasterizeBand(triangles.data(), triangles.size(), &ps, rt, 0, 1, 3);
+      RasterizeBand(triangles.data(), triangles.size(), ps, rt, 0, 1, 3);
     };
     std::vector<uint32_t> colourGeneral = colour;
     std::vector<uint16_t> depthGeneral = depth;
     draw(general, colourGeneral, depthGeneral);
     for (int lanes : widths) {
-      PixelState fast = c.state;
-      fast.kernelLanes = lanes;
+      PixelState fast[2] = {c.state, second.state};
+      fast[0].kernelLanes = fast[1].kernelLanes = lanes;
       std::vector<uint32_t> colourFast = colour;
       std::vector<uint16_t> depthFast = depth;
       draw(fast, colourFast, depthFast);
