@@ -502,11 +502,12 @@ inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
 // The loop for a state: the general one, or a kernel of the width the state names.
 TriangleFunction KernelFor(const PixelState& ps) {
   if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangles;
+  const bool modulated = ps.kernel > 8 && ps.texColour && ps.diffColour && ps.texAlpha && ps.diffAlpha;
 #if defined(VOK_SPAN_AVX2)
-  if (ps.kernelLanes == 8) return avx2::kKernels[ps.kernel - 1];
+  if (ps.kernelLanes == 8) return modulated ? avx2::kModulated[ps.kernel - 9] : avx2::kKernels[ps.kernel - 1];
 #endif
 #if defined(__SSE2__)
-  if (ps.kernelLanes == 4) return sse2::kKernels[ps.kernel - 1];
+  if (ps.kernelLanes == 4) return modulated ? sse2::kModulated[ps.kernel - 9] : sse2::kKernels[ps.kernel - 1];
 #endif
   return ShadeTriangles;
 }
