@@ -422,7 +422,11 @@ inline Iv Less(Iv a, Iv b) { return {_mm256_cmpgt_epi32(b.v, a.v)}; }
 inline Iv Greater(Iv a, Iv b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
 inline Iv Equal(Iv a, Iv b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
 inline Iv Not(Iv a) { return {_mm256_xor_si256(a.v, _mm256_set1_epi32(-1))}; }
-inline Iv Select(Iv mask, Iv a, Iv b) { return {_mm256_blendv_epi8(b.v, a.v, mask.v)}; }
+// Masks are all ones or zero per lane: blended by the lane's top bit.
+inline Iv Select(Iv mask, Iv a, Iv b) {
+  return {_mm256_castps_si256(
+      _mm256_blendv_ps(_mm256_castsi256_ps(b.v), _mm256_castsi256_ps(a.v), _mm256_castsi256_ps(mask.v)))};
+}
 inline Iv Min(Iv a, Iv b) { return {_mm256_min_epi32(a.v, b.v)}; }
 inline Iv Max(Iv a, Iv b) { return {_mm256_max_epi32(a.v, b.v)}; }
 inline Iv operator|(Iv a, Iv b) { return {_mm256_or_si256(a.v, b.v)}; }
