@@ -12,12 +12,6 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
-// The eight-pixel kernel is built where the compiler can target AVX2 in
-// single functions. Not on Windows: its compilers do not align the stack
-// for 32-byte values.
-#if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
-#define VOK_SPAN_AVX2 1
-#endif
 #endif
 
 // The kernel body's lambdas are inlined, so that its vectors stay in registers.
@@ -29,6 +23,7 @@
 
 #include "blend.h"
 #include "depth_buffer.h"
+#include "lanes_avx2.h"
 
 namespace vokd3d8 {
 
@@ -381,30 +376,14 @@ inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
 }  // namespace sse2
 #endif
 
-#if defined(VOK_SPAN_AVX2)
-// Eight pixels at a time with AVX2, for the machines that have it. No FMA:
-// a fused multiply-add would round differently from the other loops.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#if defined(VOK_LANES_AVX2)
+// Eight pixels at a time with AVX2, for the machines that have it.
+VOK_AVX2_BEGIN
 namespace avx2 {
 
 constexpr int kLanes = 8;
 
-struct Fv {
-  __m256 v;
-  static Fv Set(float f) { return {_mm256_set1_ps(f)}; }
-  static Fv Halves(float lo, float hi) { return {_mm256_set_m128(_mm_set1_ps(hi), _mm_set1_ps(lo))}; }
-};
-inline Fv operator+(Fv a, Fv b) { return {_mm256_add_ps(a.v, b.v)}; }
-inline Fv operator-(Fv a, Fv b) { return {_mm256_sub_ps(a.v, b.v)}; }
-inline Fv operator*(Fv a, Fv b) { return {_mm256_mul_ps(a.v, b.v)}; }
-inline Fv operator/(Fv a, Fv b) { return {_mm256_div_ps(a.v, b.v)}; }
-inline Fv Min(Fv a, Fv b) { return {_mm256_min_ps(a.v, b.v)}; }
-inline Fv Max(Fv a, Fv b) { return {_mm256_max_ps(a.v, b.v)}; }
+using Fv = lanes8::F;
 
 struct Iv {
   __m256i v;
@@ -496,11 +475,7 @@ inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
 #include "rasterizer.inc"
 
 }  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VOK_AVX2_END
 #endif
 
 
@@ -508,7 +483,7 @@ inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
 TriangleFunction KernelFor(const PixelState& ps) {
   if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangles;
   const bool modulated = ps.kernel > 8 && ps.texColour && ps.diffColour && ps.texAlpha && ps.diffAlpha;
-#if defined(VOK_SPAN_AVX2)
+#if defined(VOK_LANES_AVX2)
   if (ps.kernelLanes == 8) return modulated ? avx2::kModulated[ps.kernel - 9] : avx2::kKernels[ps.kernel - 1];
 #endif
 #if defined(__SSE2__)
@@ -520,7 +495,7 @@ TriangleFunction KernelFor(const PixelState& ps) {
 }  // namespace
 
 int WidestSpanKernel() {
-#if defined(VOK_SPAN_AVX2)
+#if defined(VOK_LANES_AVX2)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return 8;
 #endif
