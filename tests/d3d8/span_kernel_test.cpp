@@ -113,13 +113,19 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
   Random r;
   int fastStates = 0;
   for (int round = 0; round < 600; ++round) {
-    Case c;
+    // Two states; the triangles come in runs of one or the other, so the
+    // kernels start and end runs at any triangle.
+    Case c, second;
     RandomState(r, kWidth, kHeight, c);
+    RandomState(r, kWidth, kHeight, second);
     SelectSpanKernel(c.state);
+    SelectSpanKernel(second.state);
     ASSERT_NE(c.state.kernel, 0) << "round " << round << ": a state the kernel should take";
+    ASSERT_NE(second.state.kernel, 0) << "round " << round << ": a state the kernel should take";
     ++fastStates;
-    PixelState general = c.state;
-    general.kernel = 0;
+    PixelState general[2] = {c.state, second.state};
+    general[0].kernel = general[1].kernel = 0;
+    uint32_t state = 0;
     std::vector<Triangle> triangles;
     while (triangles.size() < 12) {
       ScreenVertex a = RandomVertex(r, kWidth, kHeight), b = RandomVertex(r, kWidth, kHeight),
@@ -134,8 +140,9 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
         }
       }
       Triangle t;
-      if (SetupTriangle(a, b, d, a, D3DCULL_NONE, c.state, t)) {
-        t.state = 0;
+      if (r.Int(0, 2) == 0) state ^= 1;
+      if (SetupTriangle(a, b, d, a, D3DCULL_NONE, general[state], t)) {
+        t.state = state;
         triangles.push_back(t);
       }
     }
@@ -143,16 +150,16 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
     std::vector<uint16_t> depth(static_cast<size_t>(kWidth) * kHeight);
     for (uint32_t& p : colour) p = r.Bits();
     for (uint16_t& z : depth) z = static_cast<uint16_t>(r.Bits());
-    auto draw = [&](const PixelState& ps, std::vector<uint32_t>& col, std::vector<uint16_t>& dep) {
+    auto draw = [&](const PixelState* ps, std::vector<uint32_t>& col, std::vector<uint16_t>& dep) {
       const RenderTarget rt{col.data(), kPitch, dep.data(), kWidth, kWidth, kHeight};
-      RasterizeBand(triangles.data(), triangles.size(), &ps, rt, 0, 1, 3);
+      RasterizeBand(triangles.data(), triangles.size(), ps, rt, 0, 1, 3);
     };
     std::vector<uint32_t> colourGeneral = colour;
     std::vector<uint16_t> depthGeneral = depth;
     draw(general, colourGeneral, depthGeneral);
     for (int lanes : widths) {
-      PixelState fast = c.state;
-      fast.kernelLanes = lanes;
+      PixelState fast[2] = {c.state, second.state};
+      fast[0].kernelLanes = fast[1].kernelLanes = lanes;
       std::vector<uint32_t> colourFast = colour;
       std::vector<uint16_t> depthFast = depth;
       draw(fast, colourFast, depthFast);
@@ -171,6 +178,88 @@ TEST(SpanKernelTest, FastKernelsGiveTheGeneralLoopsBits) {
     }
   }
   EXPECT_EQ(fastStates, 600);
+}
+
+// A short row waiting for a partner from a later triangle: the later
+// triangle's rows on the same target row must not be drawn before it when
+// they share its pixels, nor share a group with it when their windows of
+// half a group overlap (each half is written whole). Each case is two
+// one-row triangles on row 5, drawn in order with blending and a depth test.
+TEST(SpanKernelTest, LaterTrianglesBesideAWaitingRow) {
+  struct Row {
+    float x0, x1;  // the triangle's left and right ends on row 5
+  };
+  struct Two {
+    const char* what;
+    Row first, second;
+  };
+  const Two cases[] = {
+      {"second just left, windows overlapping", {11.6f, 14.4f}, {8.6f, 11.4f}},
+      {"second over the first's pixels", {11.6f, 14.4f}, {10.6f, 13.4f}},
+      {"second a long row over the first's pixels", {11.6f, 14.4f}, {4.6f, 13.4f}},
+      {"second far left: one group for both", {11.6f, 14.4f}, {2.6f, 5.4f}},
+      {"second on the first's right, windows overlapping", {11.6f, 13.4f}, {13.6f, 16.4f}},
+  };
+  constexpr int kWidth = 32, kHeight = 12;
+  Random r;
+  for (const Two& c : cases) {
+    PixelState state{};
+    state.stageCount = 0;
+    state.depthTest = true;
+    state.depthWrite = true;
+    state.depthFunc = D3DCMP_LESSEQUAL;
+    state.blend = true;
+    state.srcBlend = D3DBLEND_SRCALPHA;
+    state.dstBlend = D3DBLEND_INVSRCALPHA;
+    state.blendOp = D3DBLENDOP_ADD;
+    state.writeMask = 0xFFFFFFFFu;
+    state.clipX1 = kWidth;
+    state.clipY1 = kHeight;
+    SelectSpanKernel(state);
+    ASSERT_NE(state.kernel, 0);
+    // One row of pixel centres, y = 5, with colours and depths that differ
+    // from corner to corner, so each triangle has its own steps.
+    std::vector<Triangle> triangles;
+    for (const Row& row : {c.first, c.second}) {
+      ScreenVertex v[3]{};
+      const float xs[3] = {row.x0, row.x1, row.x0}, ys[3] = {4.6f, 4.6f, 5.6f};
+      for (int i = 0; i < 3; ++i) {
+        v[i].x = xs[i];
+        v[i].y = ys[i];
+        v[i].z = r.Float(0.2f, 0.8f);
+        v[i].q = r.Float(0.5f, 2.0f);
+        for (float& d : v[i].diffuse) d = r.Float(0.1f, 0.9f);
+      }
+      Triangle t;
+      ASSERT_TRUE(SetupTriangle(v[0], v[1], v[2], v[0], D3DCULL_NONE, state, t)) << c.what;
+      t.state = 0;
+      triangles.push_back(t);
+    }
+    std::vector<uint32_t> colour(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint16_t> depth(colour.size(), 0xFFFF);
+    for (uint32_t& p : colour) p = r.Bits();
+    auto draw = [&](int lanes, std::vector<uint32_t>& col, std::vector<uint16_t>& dep) {
+      PixelState ps = state;
+      if (lanes == 0) {
+        ps.kernel = 0;
+      } else {
+        ps.kernelLanes = lanes;
+      }
+      const RenderTarget rt{col.data(), kWidth, dep.data(), kWidth, kWidth, kHeight};
+      RasterizeBand(triangles.data(), triangles.size(), &ps, rt, 0, 1, 3);
+    };
+    std::vector<uint32_t> colourGeneral = colour;
+    std::vector<uint16_t> depthGeneral = depth;
+    draw(0, colourGeneral, depthGeneral);
+    for (int lanes : {4, 8}) {
+      if (lanes > WidestSpanKernel()) continue;
+      std::vector<uint32_t> colourFast = colour;
+      std::vector<uint16_t> depthFast = depth;
+      draw(lanes, colourFast, depthFast);
+      EXPECT_EQ(colourFast, colourGeneral) << c.what << ", lanes " << lanes;
+      EXPECT_EQ(depthFast, depthGeneral) << c.what << ", lanes " << lanes;
+    }
+  }
 }
 
 }  // namespace

@@ -5,17 +5,13 @@
 #include "rasterizer.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
-// The eight-pixel kernel is built where the compiler can target AVX2 in
-// single functions. Not on Windows: its compilers do not align the stack
-// for 32-byte values.
-#if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
-#define VOK_SPAN_AVX2 1
-#endif
 #endif
 
 // The kernel body's lambdas are inlined, so that its vectors stay in registers.
@@ -27,6 +23,7 @@
 
 #include "blend.h"
 #include "depth_buffer.h"
+#include "lanes_avx2.h"
 
 namespace vokd3d8 {
 
@@ -271,13 +268,16 @@ template <class Span>
   }
 }
 
-// Draws the band's rows of one triangle.
-using TriangleFunction = void (*)(const Triangle&, const PixelState&, const RenderTarget&, int band, int bands,
-                                  int blockShift);
+// Draws the band's rows of consecutive triangles of one state, in order.
+using TriangleFunction = void (*)(const Triangle* triangles, size_t count, const PixelState&, const RenderTarget&,
+                                  int band, int bands, int blockShift);
 
-void ShadeTriangle(const Triangle& t, const PixelState& ps, const RenderTarget& rt, int band, int bands,
-                   int blockShift) {
-  ForEachSpan(t, band, bands, blockShift, [&](int y, int lo, int hi) { ShadeSpan(t, ps, rt, y, lo, hi); });
+void ShadeTriangles(const Triangle* triangles, size_t count, const PixelState& ps, const RenderTarget& rt, int band,
+                    int bands, int blockShift) {
+  for (size_t n = 0; n < count; ++n) {
+    const Triangle& t = triangles[n];
+    ForEachSpan(t, band, bands, blockShift, [&](int y, int lo, int hi) { ShadeSpan(t, ps, rt, y, lo, hi); });
+  }
 }
 
 #if defined(__SSE2__)
@@ -327,6 +327,17 @@ inline Iv ShiftRight(Iv a) { return {_mm_srli_epi32(a.v, kShift)}; }
 inline Iv Below(Fv a, Fv b) { return {_mm_castps_si128(_mm_cmplt_ps(a.v, b.v))}; }
 inline int MoveMask(Iv a) { return _mm_movemask_ps(_mm_castsi128_ps(a.v)); }
 inline Iv Truncate(Fv a) { return {_mm_cvttps_epi32(a.v)}; }
+// Byte k of each lane.
+template <int k>
+inline Iv Byte(Iv a) {
+  if constexpr (k == 3) return ShiftRight<24>(a);
+  if constexpr (k == 0) return a & Iv::Set(0xFF);
+  return ShiftRight<8 * k>(a) & Iv::Set(0xFF);
+}
+// Four values of 0..255 as the bytes of each lane, the first the highest.
+inline Iv PackBytes(Iv b3, Iv b2, Iv b1, Iv b0) {
+  return ShiftLeft<24>(b3) | ShiftLeft<16>(b2) | ShiftLeft<8>(b1) | b0;
+}
 inline Fv ToFloat(Iv a) { return {_mm_cvtepi32_ps(a.v)}; }
 // floor() of values within +-2^22.
 inline Iv FloorToInt(Fv a) {
@@ -411,30 +422,14 @@ inline Iv GatherRows(const uint32_t* texels, Iv x, Iv y, int width) {
 }  // namespace sse2
 #endif
 
-#if defined(VOK_SPAN_AVX2)
-// Eight pixels at a time with AVX2, for the machines that have it. No FMA:
-// a fused multiply-add would round differently from the other loops.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#if defined(VOK_LANES_AVX2)
+// Eight pixels at a time with AVX2, for the machines that have it.
+VOK_AVX2_BEGIN
 namespace avx2 {
 
 constexpr int kLanes = 8;
 
-struct Fv {
-  __m256 v;
-  static Fv Set(float f) { return {_mm256_set1_ps(f)}; }
-  static Fv Halves(float lo, float hi) { return {_mm256_set_m128(_mm_set1_ps(hi), _mm_set1_ps(lo))}; }
-};
-inline Fv operator+(Fv a, Fv b) { return {_mm256_add_ps(a.v, b.v)}; }
-inline Fv operator-(Fv a, Fv b) { return {_mm256_sub_ps(a.v, b.v)}; }
-inline Fv operator*(Fv a, Fv b) { return {_mm256_mul_ps(a.v, b.v)}; }
-inline Fv operator/(Fv a, Fv b) { return {_mm256_div_ps(a.v, b.v)}; }
-inline Fv Min(Fv a, Fv b) { return {_mm256_min_ps(a.v, b.v)}; }
-inline Fv Max(Fv a, Fv b) { return {_mm256_max_ps(a.v, b.v)}; }
+using Fv = lanes8::F;
 
 struct Iv {
   __m256i v;
@@ -452,7 +447,11 @@ inline Iv Less(Iv a, Iv b) { return {_mm256_cmpgt_epi32(b.v, a.v)}; }
 inline Iv Greater(Iv a, Iv b) { return {_mm256_cmpgt_epi32(a.v, b.v)}; }
 inline Iv Equal(Iv a, Iv b) { return {_mm256_cmpeq_epi32(a.v, b.v)}; }
 inline Iv Not(Iv a) { return {_mm256_xor_si256(a.v, _mm256_set1_epi32(-1))}; }
-inline Iv Select(Iv mask, Iv a, Iv b) { return {_mm256_blendv_epi8(b.v, a.v, mask.v)}; }
+// Masks are all ones or zero per lane: blended by the lane's top bit.
+inline Iv Select(Iv mask, Iv a, Iv b) {
+  return {_mm256_castps_si256(
+      _mm256_blendv_ps(_mm256_castsi256_ps(b.v), _mm256_castsi256_ps(a.v), _mm256_castsi256_ps(mask.v)))};
+}
 inline Iv Min(Iv a, Iv b) { return {_mm256_min_epi32(a.v, b.v)}; }
 inline Iv Max(Iv a, Iv b) { return {_mm256_max_epi32(a.v, b.v)}; }
 inline Iv operator|(Iv a, Iv b) { return {_mm256_or_si256(a.v, b.v)}; }
@@ -463,6 +462,23 @@ template <int kShift>
 inline Iv ShiftRight(Iv a) { return {_mm256_srli_epi32(a.v, kShift)}; }
 inline int MoveMask(Iv a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a.v)); }
 inline Iv Truncate(Fv a) { return {_mm256_cvttps_epi32(a.v)}; }
+// Byte k of each lane: the middle ones by one byte shuffle.
+template <int k>
+inline Iv Byte(Iv a) {
+  if constexpr (k == 3) return ShiftRight<24>(a);
+  if constexpr (k == 0) return a & Iv::Set(0xFF);
+  constexpr char z = -128;  // a zero byte
+  return {_mm256_shuffle_epi8(a.v, _mm256_setr_epi8(k, z, z, z, 4 + k, z, z, z, 8 + k, z, z, z, 12 + k, z, z, z,
+                                                     k, z, z, z, 4 + k, z, z, z, 8 + k, z, z, z, 12 + k, z, z, z))};
+}
+// Four values of 0..255 as the bytes of each lane, the first the highest:
+// saturating packs to bytes, then each lane's four bytes gathered.
+inline Iv PackBytes(Iv b3, Iv b2, Iv b1, Iv b0) {
+  const __m256i lo = _mm256_packus_epi32(b0.v, b1.v), hi = _mm256_packus_epi32(b2.v, b3.v);
+  const __m256i bytes = _mm256_packus_epi16(lo, hi);  // per 128 bits: b0 x4, b1 x4, b2 x4, b3 x4
+  return {_mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
+                                                      12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15))};
+}
 inline Fv ToFloat(Iv a) { return {_mm256_cvtepi32_ps(a.v)}; }
 inline Iv FloorToInt(Fv a) { return Truncate({_mm256_round_ps(a.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}); }
 
@@ -527,30 +543,27 @@ inline Fv LanePair(Row8 a, Row8 b) {
 #include "rasterizer.inc"
 
 }  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VOK_AVX2_END
 #endif
 
 
 // The loop for a state: the general one, or a kernel of the width the state names.
 TriangleFunction KernelFor(const PixelState& ps) {
-  if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangle;
-#if defined(VOK_SPAN_AVX2)
-  if (ps.kernelLanes == 8) return avx2::kKernels[ps.kernel - 1];
+  if (ps.kernel < 1 || ps.kernel > 16) return ShadeTriangles;
+  const bool modulated = ps.kernel > 8 && ps.texColour && ps.diffColour && ps.texAlpha && ps.diffAlpha;
+#if defined(VOK_LANES_AVX2)
+  if (ps.kernelLanes == 8) return modulated ? avx2::kModulated[ps.kernel - 9] : avx2::kKernels[ps.kernel - 1];
 #endif
 #if defined(__SSE2__)
-  if (ps.kernelLanes == 4) return sse2::kKernels[ps.kernel - 1];
+  if (ps.kernelLanes == 4) return modulated ? sse2::kModulated[ps.kernel - 9] : sse2::kKernels[ps.kernel - 1];
 #endif
-  return ShadeTriangle;
+  return ShadeTriangles;
 }
 
 }  // namespace
 
 int WidestSpanKernel() {
-#if defined(VOK_SPAN_AVX2)
+#if defined(VOK_LANES_AVX2)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return 8;
 #endif
@@ -616,17 +629,14 @@ void SelectSpanKernel(PixelState& ps) {
 
 void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* states, const RenderTarget& rt,
                    int band, int bands, int blockShift) {
-  uint32_t current = 0xFFFFFFFFu;
-  const PixelState* ps = nullptr;
-  TriangleFunction draw = nullptr;
-  for (size_t n = 0; n < count; ++n) {
-    const Triangle& t = triangles[n];
-    if (t.state != current) {
-      current = t.state;
-      ps = &states[current];
-      draw = KernelFor(*ps);
-    }
-    draw(t, *ps, rt, band, bands, blockShift);
+  // Runs of triangles of one state go to its loop together.
+  for (size_t n = 0; n < count;) {
+    const uint32_t state = triangles[n].state;
+    size_t end = n + 1;
+    while (end < count && triangles[end].state == state) ++end;
+    const PixelState& ps = states[state];
+    KernelFor(ps)(triangles + n, end - n, ps, rt, band, bands, blockShift);
+    n = end;
   }
 }
 

@@ -6,13 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
-#include <immintrin.h>
-// Eight vertices at a time where the compiler can target AVX2 in single
-// functions (not on Windows: its compilers do not align the stack for
-// 32-byte values).
-#define VOK_VERTEX_AVX2 1
-#endif
+#include "lanes_avx2.h"
 
 namespace vokd3d8 {
 
@@ -162,33 +156,17 @@ inline V Select(M m, V a, V b) { return m ? a : b; }
 
 }  // namespace one
 
-#if defined(VOK_VERTEX_AVX2)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-// Eight vertices at a time. No FMA: a fused multiply-add would round
-// differently from the one-vertex loop.
+#if defined(VOK_LANES_AVX2)
+// Eight vertices at a time.
+VOK_AVX2_BEGIN
 namespace avx2 {
 
 constexpr int kLanes = 8;
 
-struct V {
-  __m256 v;
-  static V Set(float f) { return {_mm256_set1_ps(f)}; }
-  static V Load(const float* p) { return {_mm256_load_ps(p)}; }
-  void Store(float* p) const { _mm256_store_ps(p, v); }
-};
+using V = lanes8::F;
 struct M {
   __m256 v;
 };
-inline V operator+(V a, V b) { return {_mm256_add_ps(a.v, b.v)}; }
-inline V operator*(V a, V b) { return {_mm256_mul_ps(a.v, b.v)}; }
-inline V operator/(V a, V b) { return {_mm256_div_ps(a.v, b.v)}; }
-inline V Negate(V a) { return {_mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f))}; }
-inline V Sqrt(V a) { return {_mm256_sqrt_ps(a.v)}; }
 inline V Pow(V a, float p) {
   alignas(32) float x[8];
   _mm256_store_ps(x, a.v);
@@ -205,17 +183,13 @@ inline V Select(M m, V a, V b) { return {_mm256_blendv_ps(b.v, a.v, m.v)}; }
 #include "vertex_processing.inc"
 
 }  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VOK_AVX2_END
 #endif
 
 }  // namespace
 
 int WidestVertexLanes() {
-#if defined(VOK_VERTEX_AVX2)
+#if defined(VOK_LANES_AVX2)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return 8;
 #endif
@@ -244,7 +218,7 @@ void ProcessVertices(const VertexSetup& s, const uint8_t* data, UINT stride, UIN
     return;
   }
   UINT done = 0;
-#if defined(VOK_VERTEX_AVX2)
+#if defined(VOK_LANES_AVX2)
   if (s.lanes == 8) done = avx2::ProcessGroups(s, data, stride, count, out);
 #endif
   one::ProcessGroups(s, data + static_cast<size_t>(done) * stride, stride, count - done, out + done);
