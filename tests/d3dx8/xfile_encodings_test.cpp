@@ -206,10 +206,11 @@ void ExpectSameData(const XMeshData& a, const XMeshData& b) {
     EXPECT_EQ(std::memcmp(&a.materials[i].material, &b.materials[i].material, sizeof(D3DMATERIAL8)), 0);
 }
 
-// Inflating with workers while the reader follows gives the mesh of
-// inflating in the reader's thread alone, to the bit, for many small blocks
-// and refills of the reader, with the thread allowed two cores (one worker)
-// and then all of them (up to seven).
+// Inflating with workers, or by the inflating thread ahead of the reader
+// (text under the block-parallel threshold), while the reader follows gives
+// the mesh of inflating in the reader's thread alone, to the bit, for many
+// small blocks and refills of the reader, with the thread allowed two cores
+// (one worker) and then all of them (up to seven).
 TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -225,9 +226,11 @@ TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
       ASSERT_EQ(ParseXFile(bytes, file.size(), &first, nullptr, SIZE_MAX), S_OK);
       for (const cpu_set_t* cores : {&two, &all}) {
         ASSERT_EQ(sched_setaffinity(0, sizeof *cores, cores), 0);
-        XMeshData along;
-        ASSERT_EQ(ParseXFile(bytes, file.size(), &along, nullptr, 0), S_OK);
-        ExpectSameData(first, along);
+        for (size_t threadedFrom : {size_t(0), kThreadedInflateFrom}) {
+          XMeshData along;
+          ASSERT_EQ(ParseXFile(bytes, file.size(), &along, nullptr, threadedFrom), S_OK);
+          ExpectSameData(first, along);
+        }
       }
     }
   }
@@ -236,8 +239,9 @@ TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
 
 // Megabytes of compressed text, its output let go behind the reader, with
 // references back to its first bytes and to a mesh megabytes in, which are
-// inflated again: the mesh of the plain text, on one thread or several, and
-// an error at the end placed on the same line and column.
+// inflated again: the mesh of the plain text, on one thread, block-parallel
+// or followed (a block-parallel threshold above the file), and an error at
+// the end placed on the same line and column.
 TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
   const std::string grid = xw::GridText(160, 120);
   const std::string body = grid.substr(grid.find("Mesh Grid"));
@@ -251,7 +255,8 @@ TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
   const std::string file = xw::MszipCompress(text, 32768);
   XMeshData plain;
   ASSERT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &plain), S_OK);
-  for (size_t threadedFrom : {SIZE_MAX, size_t(0)}) {
+  const size_t followed = size_t(1) << 40;
+  for (size_t threadedFrom : {SIZE_MAX, size_t(0), followed}) {
     XMeshData z;
     ASSERT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &z, nullptr, threadedFrom), S_OK);
     ExpectSameData(plain, z);
@@ -262,11 +267,14 @@ TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
   XLoadError plainError, zError;
   EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &out, nullptr, SIZE_MAX, &plainError),
             DXFILEERR_BADDATAREFERENCE);
-  EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(badFile.data()), badFile.size(), &out, nullptr, 0, &zError),
-            DXFILEERR_BADDATAREFERENCE);
   EXPECT_GT(plainError.line, 100000u);
-  EXPECT_EQ(zError.line, plainError.line);
-  EXPECT_EQ(zError.column, plainError.column);
+  for (size_t threadedFrom : {size_t(0), followed}) {
+    EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(badFile.data()), badFile.size(), &out, nullptr, threadedFrom,
+                         &zError),
+              DXFILEERR_BADDATAREFERENCE);
+    EXPECT_EQ(zError.line, plainError.line);
+    EXPECT_EQ(zError.column, plainError.column);
+  }
 }
 
 // Threads only where the thread may use more than one core.
@@ -299,10 +307,11 @@ TEST(XEncodings, DamagedBlocksFailTheSameWayWithEitherInflation) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(bad.data());
     XMeshData out;
     const HRESULT first = ParseXFile(bytes, bad.size(), &out, nullptr, SIZE_MAX);
-    const HRESULT along = ParseXFile(bytes, bad.size(), &out, nullptr, 0);
     EXPECT_TRUE(FAILED(first)) << at;
-    EXPECT_EQ(first, along) << at;
-    EXPECT_TRUE(out.attributes.empty());
+    for (size_t threadedFrom : {size_t(0), size_t(1) << 40}) {
+      EXPECT_EQ(ParseXFile(bytes, bad.size(), &out, nullptr, threadedFrom), first) << at;
+      EXPECT_TRUE(out.attributes.empty());
+    }
   }
 }
 

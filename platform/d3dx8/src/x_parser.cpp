@@ -674,8 +674,12 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
     // What the reader has left well behind is let go as it reads on.
     stream.LetGoBehindReader();
     // The reader asks for the text as it goes: inflated in its own thread,
-    // or block-parallel with workers on the other cores it may use.
-    stream.Start(stream.size() >= threadedInflateFrom ? InflateWorkers() : 0);
+    // by the inflating thread ahead of it, or block-parallel with workers on
+    // the other cores it may use. Binary is not followed: it parses faster
+    // than it inflates, so the reader would wait for every block, and being
+    // woken costs more than the parse it overlaps (measured slower).
+    if (stream.size() >= threadedInflateFrom) stream.Start(InflateWorkers());
+    else if (text && threadedInflateFrom != SIZE_MAX && stream.size() >= kInflateAheadFrom) stream.StartAhead();
     source = &stream;
     body = stream.data();
     bodySize = stream.size();

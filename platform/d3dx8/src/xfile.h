@@ -71,6 +71,10 @@ const XLoadError& LastLoadError();
 // they save).
 constexpr size_t kThreadedInflateFrom = size_t(8) << 20;
 size_t ThreadedInflateFrom();
+// Below that, where threads may be used, compressed text of at least this
+// many bytes is inflated in order by the process's inflating thread (started
+// once) while the reader parses what is already there.
+constexpr size_t kInflateAheadFrom = size_t(128) << 10;
 // The threads that inflate a large payload at most, the reader's included;
 // the workers besides the reader's thread (the usable cores less one, at
 // least one).
