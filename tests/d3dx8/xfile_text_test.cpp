@@ -59,6 +59,40 @@ Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,3;;
   EXPECT_EQ(v[2].normal[2], 1.0f) << "normals are normalised on load";
 }
 
+// Normals indexed as the vertices: no copies; each vertex a face uses gets
+// its own normal, normalised, and one no face uses gets none (zero), in a
+// triangle mesh and in one with a quad. With one corner indexed otherwise,
+// that corner's vertex is copied.
+TEST(XText, NormalsIndexedAsTheVerticesKeepTheVertices) {
+  struct Case {
+    const char* faces;
+    const char* normalFaces;
+    DWORD vertices;
+  };
+  for (const Case& c : {Case{"2; 3;0,1,2;, 3;0,2,3;;", "2; 3;0,1,2;, 3;0,2,3;;", 5},
+                        Case{"1; 4;0,1,2,3;;", "1; 4;0,1,2,3;;", 5},
+                        Case{"2; 3;0,1,2;, 3;0,2,3;;", "2; 3;0,1,2;, 3;4,2,3;;", 6}}) {
+    Loaded l;
+    LoadBytes(&l, std::string(R"(xof 0303txt 0064
+Mesh { 5; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 5;5;5;; )") + c.faces + R"(
+  MeshNormals { 5; 0;0;2;, 0;3;0;, 4;0;0;, 0;0;-1;, 7;0;0;; )" + c.normalFaces + R"( }
+})");
+    ASSERT_EQ(l.hr, S_OK) << c.normalFaces;
+    ASSERT_EQ(l.mesh->GetNumVertices(), c.vertices) << c.normalFaces;
+    const auto v = l.Vertices();
+    EXPECT_EQ(v[0].normal[2], 1.0f) << c.normalFaces;
+    EXPECT_EQ(v[1].normal[1], 1.0f) << c.normalFaces;
+    EXPECT_EQ(v[2].normal[0], 1.0f) << c.normalFaces;
+    EXPECT_EQ(v[3].normal[2], -1.0f) << c.normalFaces;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(v[4].normal[k], 0.0f) << "vertex 4 is in no face: " << c.normalFaces;
+    if (c.vertices == 6) {
+      EXPECT_EQ(v[5].pos[0], 0.0f);
+      EXPECT_EQ(v[5].normal[0], 1.0f) << "the copy of vertex 0 carries normal 4";
+      EXPECT_EQ(l.Indices()[3], 5u);
+    }
+  }
+}
+
 TEST(XText, FrameTransformsApplyWhereEachMeshAppears) {
   // A is before any matrix, B after the first, C after both.
   Loaded l;

@@ -80,6 +80,23 @@ HRESULT MeshMerger::SplitByNormals(FileMesh& mesh, Split* split) {
   for (size_t i = 0; i < nN; ++i) Normalize3(&mesh.normals[3 * i]);
   RawVector<float>& vertexNormals = split->normals;
   vertexNormals.resize(3 * static_cast<size_t>(nV));
+  const float* unit = mesh.normals.data();
+  // Normals indexed as the vertices, as exporters mostly write them: no
+  // vertex splits, each vertex a face uses takes its own normal and the
+  // others stay zero, as the general walk below would leave them.
+  if (nN == nV && mesh.normalCorners == mesh.corners) {
+    RawVector<uint8_t> used(nV);
+    std::memset(used.data(), 0, nV);
+    for (const uint32_t v : mesh.corners) used[v] = 1;
+    float* out = vertexNormals.data();
+    for (size_t v = 0; v < nV; ++v) {
+      if (used[v]) std::memcpy(out + 3 * v, unit + 3 * v, 12);
+      else std::memset(out + 3 * v, 0, 12);
+    }
+    Release(mesh.normalCorners);
+    Release(mesh.normals);
+    return S_OK;
+  }
   std::memset(vertexNormals.data(), 0, 4 * vertexNormals.size());
   // Per vertex: the normal index first stored on it (kNone: unused), and
   // the next copy of the same position.
@@ -87,7 +104,6 @@ HRESULT MeshMerger::SplitByNormals(FileMesh& mesh, Split* split) {
   std::fill(stored.begin(), stored.end(), kNone);
   RawVector<uint32_t> next(nV);
   std::fill(next.begin(), next.end(), kNone);
-  const float* unit = mesh.normals.data();
   for (size_t c = 0; c < mesh.corners.size(); ++c) {
     const uint32_t v = mesh.corners[c];
     const uint32_t ni = mesh.normalCorners[c];
@@ -222,11 +238,21 @@ void MeshMerger::Triangulate(const FileMesh& mesh, size_t base, uint32_t materia
   const bool ownList = mesh.hasMaterialList;
   const size_t localMaterials = out_->materials.size() - materialBase;
   std::vector<size_t> start(localMaterials + 1, 0);
+  const size_t polygons = mesh.polygonSizes.size();
+  // Every polygon has at least three corners: as many corners as three per
+  // polygon means triangles only.
+  const bool onlyTriangles = mesh.corners.size() == 3 * polygons;
   size_t triangles = 0;
-  for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
-    const size_t n = mesh.polygonSizes[f] - 2;
-    triangles += n;
-    start[(ownList ? mesh.polygonMaterials[f] : 0) + 1] += n;
+  if (onlyTriangles) {
+    triangles = polygons;
+    if (!ownList) start[1] = polygons;
+    else for (size_t f = 0; f < polygons; ++f) ++start[mesh.polygonMaterials[f] + 1];
+  } else {
+    for (size_t f = 0; f < polygons; ++f) {
+      const size_t n = mesh.polygonSizes[f] - 2;
+      triangles += n;
+      start[(ownList ? mesh.polygonMaterials[f] : 0) + 1] += n;
+    }
   }
   for (size_t i = 0; i < localMaterials; ++i) start[i + 1] += start[i];
   const size_t firstTriangle = out_->attributes.size();
@@ -238,8 +264,17 @@ void MeshMerger::Triangulate(const FileMesh& mesh, size_t base, uint32_t materia
   uint32_t* indices = out_->indices.data() + (3 * firstTriangle);
   const uint32_t offset = static_cast<uint32_t>(base);
   const uint32_t* corners = mesh.corners.data();
+  if (onlyTriangles) {
+    for (size_t f = 0; f < polygons; ++f) {
+      uint32_t* o = indices + 3 * start[ownList ? mesh.polygonMaterials[f] : 0]++;
+      o[0] = offset + corners[3 * f];
+      o[1] = offset + corners[3 * f + 1];
+      o[2] = offset + corners[3 * f + 2];
+    }
+    return;
+  }
   size_t c = 0;
-  for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
+  for (size_t f = 0; f < polygons; ++f) {
     const uint32_t n = mesh.polygonSizes[f];
     size_t& t = start[ownList ? mesh.polygonMaterials[f] : 0];
     const uint32_t first = offset + corners[c];
