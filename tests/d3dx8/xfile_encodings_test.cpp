@@ -146,6 +146,56 @@ TEST_P(XNormalFaces, EachVertexCarriesTheNormalItsCornersName) {
   }
 }
 
+// Faces that fail, in binary among triangles and other polygons: the same
+// code and reason as the same faces in text.
+TEST(XEncodings, BinaryFacesFailAsTextDoes) {
+  struct Case {
+    std::vector<uint32_t> faces, normalFaces;
+    const char* reason;
+  };
+  const std::vector<uint32_t> fine = {3, 3, 0, 1, 2, 4, 0, 1, 2, 3, 3, 1, 2, 3};
+  const Case cases[] = {
+      {{3, 3, 0, 1, 2, 3, 0, 1, 4, 3, 1, 2, 3}, {}, "past the vertices"},
+      {{3, 3, 0, 1, 2, 4, 0, 1, 2, 4, 3, 1, 2, 3}, {}, "past the vertices"},
+      {{3, 3, 0, 1, 2, 2, 0, 1, 3, 1, 2, 3}, {}, "fewer than three"},
+      {fine, {3, 3, 0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3}, "different corner count"},
+      {fine, {3, 3, 0, 1, 2, 4, 0, 1, 2, 3, 4, 1, 2, 3, 0}, "different corner count"},
+      {fine, {3, 3, 0, 1, 2, 4, 0, 1, 2, 3, 3, 1, 2, 9}, "past the normals"},
+  };
+  const auto text = [](const std::vector<uint32_t>& ints) {
+    std::string t = std::to_string(ints[0]) + ";";
+    for (size_t i = 1, f = 0; i < ints.size(); i += ints[i] + 1, ++f) {
+      t += " " + std::to_string(ints[i]) + ";";
+      for (uint32_t k = 0; k < ints[i]; ++k) t += (k ? "," : "") + std::to_string(ints[i + 1 + k]);
+      t += f + 1 < ints[0] ? ";," : ";;";
+    }
+    return t;
+  };
+  const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  for (const Case& c : cases) {
+    std::string t = "xof 0302txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; " + text(c.faces);
+    BinaryBuilder b(false);
+    b.Object("Mesh").Ints({4}).Floats(positions).Ints(c.faces);
+    if (!c.normalFaces.empty()) {
+      t += " MeshNormals { 4; 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;; " + text(c.normalFaces) + " }";
+      b.Object("MeshNormals").Ints({4}).Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}).Ints(c.normalFaces).Close();
+    }
+    t += " }";
+    b.Close();
+    XMeshData out;
+    XLoadError textError, binaryError;
+    const HRESULT textHr =
+        ParseXFile(reinterpret_cast<const uint8_t*>(t.data()), t.size(), &out, nullptr, SIZE_MAX, &textError);
+    const std::string bin = b.Bytes();
+    const HRESULT binaryHr =
+        ParseXFile(reinterpret_cast<const uint8_t*>(bin.data()), bin.size(), &out, nullptr, SIZE_MAX, &binaryError);
+    EXPECT_EQ(textHr, E_FAIL) << t;
+    EXPECT_EQ(binaryHr, textHr) << t;
+    EXPECT_NE(textError.reason.find(c.reason), std::string::npos) << textError.reason;
+    EXPECT_EQ(binaryError.reason, textError.reason) << t;
+  }
+}
+
 std::vector<uint32_t> Run(uint32_t from, uint32_t to) {
   std::vector<uint32_t> v;
   for (uint32_t i = from; i < to; ++i) v.push_back(i);
