@@ -177,6 +177,38 @@ Mesh C { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }
   EXPECT_EQ(l.Indices()[1], 2u);
 }
 
+// Faces are placed by material, in file order within one, for triangles
+// and for polygons of more corners, over runs longer than a few faces.
+TEST(XText, FacesArePlacedByMaterialInFileOrder) {
+  const std::vector<uint32_t> materials = {2, 0, 1, 0, 2, 2, 1, 0, 1, 1, 2};
+  for (uint32_t corners : {3u, 4u}) {
+    std::string file = "xof 0302txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 11;";
+    // Face f starts at corner f % 4, so that each face is told apart.
+    for (uint32_t f = 0; f < 11; ++f) {
+      file += " " + std::to_string(corners) + ";";
+      for (uint32_t k = 0; k < corners; ++k) file += (k ? "," : "") + std::to_string((f + k) % 4);
+      file += f < 10 ? ";," : ";;";
+    }
+    file += "\n MeshMaterialList { 3; 11; ";
+    for (size_t f = 0; f < materials.size(); ++f) file += std::to_string(materials[f]) + (f < 10 ? "," : ";;");
+    file += " Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; } Material { 0;1;0;1;; 1; 0;0;0;; 0;0;0;; }"
+            " Material { 0;0;1;1;; 1; 0;0;0;; 0;0;0;; } } }";
+    Loaded l;
+    LoadBytes(&l, file);
+    ASSERT_EQ(l.hr, S_OK) << corners;
+    std::vector<DWORD> attributes;
+    std::vector<uint32_t> firsts;
+    for (uint32_t m = 0; m < 3; ++m)
+      for (uint32_t f = 0; f < 11; ++f)
+        if (materials[f] == m)
+          for (uint32_t t = 0; t + 2 < corners; ++t) attributes.push_back(m), firsts.push_back(f % 4);
+    EXPECT_EQ(l.Attributes(), attributes) << corners;
+    const auto ix = l.Indices();
+    ASSERT_EQ(ix.size(), 3 * firsts.size());
+    for (size_t t = 0; t < firsts.size(); ++t) EXPECT_EQ(ix[3 * t], firsts[t]) << corners << " triangle " << t;
+  }
+}
+
 TEST(XText, FileWithoutMaterialsHasExactlyOneDefaultMaterial) {
   Loaded l;
   LoadBytes(&l, R"(xof 0302txt 0032

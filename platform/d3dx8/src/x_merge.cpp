@@ -245,8 +245,24 @@ void MeshMerger::Triangulate(const FileMesh& mesh, size_t base, uint32_t materia
   size_t triangles = 0;
   if (onlyTriangles) {
     triangles = polygons;
-    if (!ownList) start[1] = polygons;
-    else for (size_t f = 0; f < polygons; ++f) ++start[mesh.polygonMaterials[f] + 1];
+    if (!ownList) {
+      start[1] = polygons;
+    } else {
+      // Four counts per material, for faces in turn: a run of faces of one
+      // material then adds to four counters rather than waiting on one.
+      std::vector<size_t> counts(4 * localMaterials, 0);
+      const uint32_t* material = mesh.polygonMaterials.data();
+      size_t f = 0;
+      for (; f + 4 <= polygons; f += 4) {
+        ++counts[4 * material[f]];
+        ++counts[4 * material[f + 1] + 1];
+        ++counts[4 * material[f + 2] + 2];
+        ++counts[4 * material[f + 3] + 3];
+      }
+      for (; f < polygons; ++f) ++counts[4 * material[f]];
+      for (size_t m = 0; m < localMaterials; ++m)
+        start[m + 1] = counts[4 * m] + counts[4 * m + 1] + counts[4 * m + 2] + counts[4 * m + 3];
+    }
   } else {
     for (size_t f = 0; f < polygons; ++f) {
       const size_t n = mesh.polygonSizes[f] - 2;
