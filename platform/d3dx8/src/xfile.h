@@ -66,9 +66,9 @@ const XLoadError& LastLoadError();
 // Compressed payloads that inflate to at least this many bytes are inflated
 // block-parallel by workers and the reader's thread while the reader
 // follows, when the thread may use more than one core (ThreadedInflateFrom);
-// smaller ones, and all of them on one core, are inflated by the reader's
-// thread as it reads (for a few megabytes, starting threads costs more than
-// they save).
+// smaller ones (but for compressed text, see below), and all of them on one
+// core, are inflated by the reader's thread as it reads (for a few
+// megabytes, starting threads costs more than they save).
 constexpr size_t kThreadedInflateFrom = size_t(8) << 20;
 size_t ThreadedInflateFrom();
 // Below that, where threads may be used, compressed text of at least this
