@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "block_inflate.h"
 #include "mszip.h"
 #include "x_errors.h"
@@ -391,6 +394,40 @@ TEST(BlockInflate, OneInflatingThreadServesOneStreamAtATime) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data()), a.size()), source.substr(16)) << round;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), b.size()), source.substr(16)) << round;
   }
+}
+
+// A child forked once the inflating thread runs has no such thread: it
+// starts one of its own, and its stream started ahead still finishes with
+// the right bytes. (Under ThreadSanitizer, which does not follow threads
+// across a fork, it is left out.)
+TEST(BlockInflate, AForkedChildInflatesAheadWithAThreadOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP();
+#endif
+  std::mt19937 rng(11);
+  const Bytes text = Sample(0, 300000, &rng);
+  std::string source = "xof 0302txt 0032\n";
+  source.append(text.begin(), text.end());
+  const std::string file = xw::MszipCompress(source, 32768);
+  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+  const size_t size = file.size() - 16;
+  const auto inflates = [&] {
+    InflateStream stream;
+    if (stream.Open(payload, size) != S_OK) return false;
+    stream.StartAhead();
+    return stream.Finish() == S_OK &&
+           std::string(reinterpret_cast<const char*>(stream.data()), stream.size()) == source.substr(16);
+  };
+  ASSERT_TRUE(inflates());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(120);  // a child left waiting for a thread it does not have fails instead of hanging
+    _exit(inflates() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

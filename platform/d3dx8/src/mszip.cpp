@@ -146,9 +146,19 @@ struct InflateStream::Tools {
 // one. Never destroyed, so that no static destructor runs under it at exit.
 class InflateHelper {
  public:
-  // nullptr when no thread can be started.
+  // nullptr when no thread can be started. A child the process forked has
+  // none of its threads: the child starts one of its own, and the parent's
+  // is left as it was copied.
   static InflateHelper* Get() {
-    static InflateHelper* const helper = Start();
+    static std::mutex mutex;
+    static InflateHelper* helper = nullptr;
+    static unsigned long process = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    const unsigned long now = ProcessId();
+    if (!helper || process != now) {
+      helper = Start();
+      process = now;
+    }
     return helper;
   }
   // False when it is busy with another stream.
