@@ -2,7 +2,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -143,6 +146,41 @@ TEST_P(XNormalFaces, EachVertexCarriesTheNormalItsCornersName) {
     const uint32_t file = i < nV ? static_cast<uint32_t>(i) : c.copies[i - nV];
     EXPECT_EQ(vertices[i].pos[0], float(file)) << "vertex " << i;
     for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(vertices[i].normal[k], axis(c.normalOf[i], k)) << "vertex " << i;
+  }
+}
+
+// Normals are normalised as x / sqrt(x*x + y*y + z*z) per coordinate, or
+// kept bit for bit where that length is not positive: random ones and the
+// edges (zero and negative zero, squares that underflow or overflow, NaN,
+// a tiny subnormal), more than four and not a multiple of four of them.
+TEST(XEncodings, NormalsAreNormalisedToTheBit) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> any(-5.0f, 5.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> normals = {0, 0, 0, -0.0f, 0, -0.0f, 1e-30f, -2e-30f, 3e-30f, 1e30f, 1e30f, -1e30f,
+                                nan, 1, 2, 1, nan, 0, 1e-45f, 0, 0, 0, 0, 3, -4, 0, 0};
+  for (int i = 0; i < 15; ++i) normals.push_back(any(rng));
+  const uint32_t n = static_cast<uint32_t>(normals.size() / 3);
+  std::vector<float> positions;
+  std::vector<uint32_t> faces{n};
+  for (uint32_t i = 0; i < n; ++i) {
+    positions.insert(positions.end(), {float(i), 0, 0});
+    faces.insert(faces.end(), {3, i, (i + 1) % n, (i + 2) % n});
+  }
+  BinaryBuilder b(false);
+  b.Object("Mesh").Ints({n}).Floats(positions).Ints(faces);
+  b.Object("MeshNormals").Ints({n}).Floats(normals).Ints(faces).Close().Close();
+  Loaded l;
+  LoadBytes(&l, b.Bytes());
+  ASSERT_EQ(l.hr, S_OK) << DescribeLoadError(LastLoadError());
+  const auto v = l.Vertices();
+  ASSERT_EQ(v.size(), n);
+  for (uint32_t i = 0; i < n; ++i) {
+    float want[3] = {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]};
+    const float len = std::sqrt(want[0] * want[0] + want[1] * want[1] + want[2] * want[2]);
+    if (len > 0.0f)
+      for (float& c : want) c /= len;
+    EXPECT_EQ(std::memcmp(v[i].normal, want, 12), 0) << "normal " << i;
   }
 }
 

@@ -11,6 +11,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vok::d3dx {
 namespace {
 
@@ -28,6 +32,38 @@ void Normalize3(float* v) {
     v[1] /= len;
     v[2] /= len;
   }
+}
+
+// Normalize3 over n vectors of three floats, four at a time where SSE2 is
+// there: the same operations in the same order on each lane (squares
+// summed x, y, then z; a correctly rounded root and quotients), so the
+// results are Normalize3's to the bit. A vector whose length is not
+// positive (zero, NaN) is kept as it is.
+void NormalizeAll(float* v, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    float* p = v + 3 * i;
+    const __m128 x = _mm_setr_ps(p[0], p[3], p[6], p[9]);
+    const __m128 y = _mm_setr_ps(p[1], p[4], p[7], p[10]);
+    const __m128 z = _mm_setr_ps(p[2], p[5], p[8], p[11]);
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    // Lanes of a positive length take the quotients, the others keep their
+    // bits (a NaN among them unchanged, as the scalar code leaves it).
+    const __m128 scale = _mm_cmpgt_ps(len, _mm_setzero_ps());
+    const auto pick = [&](__m128 c) { return _mm_or_ps(_mm_and_ps(scale, _mm_div_ps(c, len)), _mm_andnot_ps(scale, c)); };
+    float ox[4], oy[4], oz[4];
+    _mm_storeu_ps(ox, pick(x));
+    _mm_storeu_ps(oy, pick(y));
+    _mm_storeu_ps(oz, pick(z));
+    for (int k = 0; k < 4; ++k) {
+      p[3 * k] = ox[k];
+      p[3 * k + 1] = oy[k];
+      p[3 * k + 2] = oz[k];
+    }
+  }
+#endif
+  for (; i < n; ++i) Normalize3(v + 3 * i);
 }
 
 XMaterial DefaultMaterial() {
@@ -77,7 +113,7 @@ HRESULT MeshMerger::SplitByNormals(FileMesh& mesh, Split* split) {
   split->count = nV;
   if (!mesh.hasNormals) return S_OK;
   const size_t nN = mesh.normals.size() / 3;
-  for (size_t i = 0; i < nN; ++i) Normalize3(&mesh.normals[3 * i]);
+  NormalizeAll(mesh.normals.data(), nN);
   RawVector<float>& vertexNormals = split->normals;
   vertexNormals.resize(3 * static_cast<size_t>(nV));
   const float* unit = mesh.normals.data();
