@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "block_inflate.h"
 #include "mszip.h"
 #include "x_errors.h"
@@ -305,9 +308,16 @@ TEST(BlockInflate, DamagedStreamsFailWhereZlibFails) {
 namespace vok::d3dx::test {
 namespace {
 
-// The whole payload inflated with 0 to 4 workers: the same bytes, and the
-// same failure when one block anywhere is damaged (the reader's thread
-// helping in every case, as it does when it waits).
+// How a test starts a stream: 0 to 4 workers, or followed (-1).
+void Begin(InflateStream* stream, int workers) {
+  if (workers < 0) stream->StartAhead();
+  else stream->Start(static_cast<unsigned>(workers));
+}
+
+// The whole payload inflated with 0 to 4 workers or by the inflating
+// thread ahead of the reader: the same bytes, and the same failure when one
+// block anywhere is damaged (the reader's thread helping in every case, as
+// it does when it waits).
 TEST(BlockInflate, ParallelInflationGivesTheSerialBytesAndFailures) {
   std::mt19937 rng(5);
   std::string source = "xof 0302txt 0032\n";
@@ -320,10 +330,10 @@ TEST(BlockInflate, ParallelInflationGivesTheSerialBytesAndFailures) {
     const std::string file = xw::MszipCompress(source, block);
     const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
     const size_t size = file.size() - 16;
-    for (unsigned workers = 0; workers <= 4; ++workers) {
+    for (int workers = -1; workers <= 4; ++workers) {
       InflateStream stream;
       ASSERT_EQ(stream.Open(payload, size), S_OK);
-      stream.Start(workers);
+      Begin(&stream, workers);
       ASSERT_EQ(stream.Finish(), S_OK) << workers;
       ASSERT_EQ(std::string(reinterpret_cast<const char*>(stream.data()), stream.size()), source.substr(16))
           << "workers " << workers << " block " << block;
@@ -339,10 +349,10 @@ TEST(BlockInflate, ParallelInflationGivesTheSerialBytesAndFailures) {
       std::string bad = file;
       bad[at] = static_cast<char>(bad[at] ^ 0x06);
       HRESULT serial = S_OK;
-      for (unsigned workers = 0; workers <= 4; ++workers) {
+      for (int workers : {0, 1, 2, 3, 4, -1}) {
         InflateStream stream;
         ASSERT_EQ(stream.Open(reinterpret_cast<const uint8_t*>(bad.data()) + 16, bad.size() - 16), S_OK);
-        stream.Start(workers);
+        Begin(&stream, workers);
         // The reader takes a little first, as a parser would.
         stream.WaitFor(0, 1000);
         const HRESULT hr = stream.Finish();
@@ -352,6 +362,72 @@ TEST(BlockInflate, ParallelInflationGivesTheSerialBytesAndFailures) {
       EXPECT_EQ(serial, DXFILEERR_BADFILECOMPRESSIONTYPE) << at;
     }
   }
+}
+
+// The process has one inflating thread: a second stream started ahead
+// while it is busy inflates in its reader's thread instead, and a stream
+// destroyed before it is finished stops that thread at a block's end and
+// leaves it free for the next. Every stream gives the right bytes.
+TEST(BlockInflate, OneInflatingThreadServesOneStreamAtATime) {
+  std::mt19937 rng(9);
+  const Bytes text = Sample(0, 400000, &rng);
+  std::string source = "xof 0302txt 0032\n";
+  source.append(text.begin(), text.end());
+  const std::string file = xw::MszipCompress(source, 32768);
+  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+  const size_t size = file.size() - 16;
+  for (int round = 0; round < 3; ++round) {
+    {
+      InflateStream left;
+      ASSERT_EQ(left.Open(payload, size), S_OK);
+      left.StartAhead();
+      EXPECT_GE(left.WaitFor(0, 1000), size_t(1000));
+    }
+    InflateStream a, b;
+    ASSERT_EQ(a.Open(payload, size), S_OK);
+    ASSERT_EQ(b.Open(payload, size), S_OK);
+    a.StartAhead();
+    b.StartAhead();
+    EXPECT_GE(b.WaitFor(0, 100000), size_t(100000));
+    ASSERT_EQ(b.Finish(), S_OK);
+    ASSERT_EQ(a.Finish(), S_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data()), a.size()), source.substr(16)) << round;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), b.size()), source.substr(16)) << round;
+  }
+}
+
+// A child forked once the inflating thread runs has no such thread: it
+// starts one of its own, and its stream started ahead still finishes with
+// the right bytes. (Under ThreadSanitizer, which does not follow threads
+// across a fork, it is left out.)
+TEST(BlockInflate, AForkedChildInflatesAheadWithAThreadOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP();
+#endif
+  std::mt19937 rng(11);
+  const Bytes text = Sample(0, 300000, &rng);
+  std::string source = "xof 0302txt 0032\n";
+  source.append(text.begin(), text.end());
+  const std::string file = xw::MszipCompress(source, 32768);
+  const auto* payload = reinterpret_cast<const uint8_t*>(file.data()) + 16;
+  const size_t size = file.size() - 16;
+  const auto inflates = [&] {
+    InflateStream stream;
+    if (stream.Open(payload, size) != S_OK) return false;
+    stream.StartAhead();
+    return stream.Finish() == S_OK &&
+           std::string(reinterpret_cast<const char*>(stream.data()), stream.size()) == source.substr(16);
+  };
+  ASSERT_TRUE(inflates());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(120);  // a child left waiting for a thread it does not have fails instead of hanging
+    _exit(inflates() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -146,6 +149,91 @@ TEST_P(XNormalFaces, EachVertexCarriesTheNormalItsCornersName) {
   }
 }
 
+// Normals are normalised as x / sqrt(x*x + y*y + z*z) per coordinate, or
+// kept bit for bit where that length is not positive: random ones and the
+// edges (zero and negative zero, squares that underflow or overflow, NaN,
+// a tiny subnormal), more than four and not a multiple of four of them.
+TEST(XEncodings, NormalsAreNormalisedToTheBit) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> any(-5.0f, 5.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> normals = {0, 0, 0, -0.0f, 0, -0.0f, 1e-30f, -2e-30f, 3e-30f, 1e30f, 1e30f, -1e30f,
+                                nan, 1, 2, 1, nan, 0, 1e-45f, 0, 0, 0, 0, 3, -4, 0, 0};
+  for (int i = 0; i < 15; ++i) normals.push_back(any(rng));
+  const uint32_t n = static_cast<uint32_t>(normals.size() / 3);
+  std::vector<float> positions;
+  std::vector<uint32_t> faces{n};
+  for (uint32_t i = 0; i < n; ++i) {
+    positions.insert(positions.end(), {float(i), 0, 0});
+    faces.insert(faces.end(), {3, i, (i + 1) % n, (i + 2) % n});
+  }
+  BinaryBuilder b(false);
+  b.Object("Mesh").Ints({n}).Floats(positions).Ints(faces);
+  b.Object("MeshNormals").Ints({n}).Floats(normals).Ints(faces).Close().Close();
+  Loaded l;
+  LoadBytes(&l, b.Bytes());
+  ASSERT_EQ(l.hr, S_OK) << DescribeLoadError(LastLoadError());
+  const auto v = l.Vertices();
+  ASSERT_EQ(v.size(), n);
+  for (uint32_t i = 0; i < n; ++i) {
+    float want[3] = {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]};
+    const float len = std::sqrt(want[0] * want[0] + want[1] * want[1] + want[2] * want[2]);
+    if (len > 0.0f)
+      for (float& c : want) c /= len;
+    EXPECT_EQ(std::memcmp(v[i].normal, want, 12), 0) << "normal " << i;
+  }
+}
+
+// Faces that fail, in binary among triangles and other polygons: the same
+// code and reason as the same faces in text.
+TEST(XEncodings, BinaryFacesFailAsTextDoes) {
+  struct Case {
+    std::vector<uint32_t> faces, normalFaces;
+    const char* reason;
+  };
+  const std::vector<uint32_t> fine = {3, 3, 0, 1, 2, 4, 0, 1, 2, 3, 3, 1, 2, 3};
+  const Case cases[] = {
+      {{3, 3, 0, 1, 2, 3, 0, 1, 4, 3, 1, 2, 3}, {}, "past the vertices"},
+      {{3, 3, 0, 1, 2, 4, 0, 1, 2, 4, 3, 1, 2, 3}, {}, "past the vertices"},
+      {{3, 3, 0, 1, 2, 2, 0, 1, 3, 1, 2, 3}, {}, "fewer than three"},
+      {fine, {3, 3, 0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3}, "different corner count"},
+      {fine, {3, 3, 0, 1, 2, 4, 0, 1, 2, 3, 4, 1, 2, 3, 0}, "different corner count"},
+      {fine, {3, 3, 0, 1, 2, 4, 0, 1, 2, 3, 3, 1, 2, 9}, "past the normals"},
+  };
+  const auto text = [](const std::vector<uint32_t>& ints) {
+    std::string t = std::to_string(ints[0]) + ";";
+    for (size_t i = 1, f = 0; i < ints.size(); i += ints[i] + 1, ++f) {
+      t += " " + std::to_string(ints[i]) + ";";
+      for (uint32_t k = 0; k < ints[i]; ++k) t += (k ? "," : "") + std::to_string(ints[i + 1 + k]);
+      t += f + 1 < ints[0] ? ";," : ";;";
+    }
+    return t;
+  };
+  const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  for (const Case& c : cases) {
+    std::string t = "xof 0302txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; " + text(c.faces);
+    BinaryBuilder b(false);
+    b.Object("Mesh").Ints({4}).Floats(positions).Ints(c.faces);
+    if (!c.normalFaces.empty()) {
+      t += " MeshNormals { 4; 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;; " + text(c.normalFaces) + " }";
+      b.Object("MeshNormals").Ints({4}).Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}).Ints(c.normalFaces).Close();
+    }
+    t += " }";
+    b.Close();
+    XMeshData out;
+    XLoadError textError, binaryError;
+    const HRESULT textHr =
+        ParseXFile(reinterpret_cast<const uint8_t*>(t.data()), t.size(), &out, nullptr, SIZE_MAX, &textError);
+    const std::string bin = b.Bytes();
+    const HRESULT binaryHr =
+        ParseXFile(reinterpret_cast<const uint8_t*>(bin.data()), bin.size(), &out, nullptr, SIZE_MAX, &binaryError);
+    EXPECT_EQ(textHr, E_FAIL) << t;
+    EXPECT_EQ(binaryHr, textHr) << t;
+    EXPECT_NE(textError.reason.find(c.reason), std::string::npos) << textError.reason;
+    EXPECT_EQ(binaryError.reason, textError.reason) << t;
+  }
+}
+
 std::vector<uint32_t> Run(uint32_t from, uint32_t to) {
   std::vector<uint32_t> v;
   for (uint32_t i = from; i < to; ++i) v.push_back(i);
@@ -218,10 +306,11 @@ void ExpectSameData(const XMeshData& a, const XMeshData& b) {
     EXPECT_EQ(std::memcmp(&a.materials[i].material, &b.materials[i].material, sizeof(D3DMATERIAL8)), 0);
 }
 
-// Inflating with workers while the reader follows gives the mesh of
-// inflating in the reader's thread alone, to the bit, for many small blocks
-// and refills of the reader, with the thread allowed two cores (one worker)
-// and then all of them (up to seven).
+// Inflating with workers, or by the inflating thread ahead of the reader
+// (text under the block-parallel threshold), while the reader follows gives
+// the mesh of inflating in the reader's thread alone, to the bit, for many
+// small blocks and refills of the reader, with the thread allowed two cores
+// (one worker) and then all of them (up to seven).
 TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -237,9 +326,11 @@ TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
       ASSERT_EQ(ParseXFile(bytes, file.size(), &first, nullptr, SIZE_MAX), S_OK);
       for (const cpu_set_t* cores : {&two, &all}) {
         ASSERT_EQ(sched_setaffinity(0, sizeof *cores, cores), 0);
-        XMeshData along;
-        ASSERT_EQ(ParseXFile(bytes, file.size(), &along, nullptr, 0), S_OK);
-        ExpectSameData(first, along);
+        for (size_t threadedFrom : {size_t(0), kThreadedInflateFrom}) {
+          XMeshData along;
+          ASSERT_EQ(ParseXFile(bytes, file.size(), &along, nullptr, threadedFrom), S_OK);
+          ExpectSameData(first, along);
+        }
       }
     }
   }
@@ -248,8 +339,9 @@ TEST(XEncodings, InflatingAlongsideTheReaderGivesTheSameMesh) {
 
 // Megabytes of compressed text, its output let go behind the reader, with
 // references back to its first bytes and to a mesh megabytes in, which are
-// inflated again: the mesh of the plain text, on one thread or several, and
-// an error at the end placed on the same line and column.
+// inflated again: the mesh of the plain text, on one thread, block-parallel
+// or followed (a block-parallel threshold above the file), and an error at
+// the end placed on the same line and column.
 TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
   const std::string grid = xw::GridText(160, 120);
   const std::string body = grid.substr(grid.find("Mesh Grid"));
@@ -263,7 +355,8 @@ TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
   const std::string file = xw::MszipCompress(text, 32768);
   XMeshData plain;
   ASSERT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &plain), S_OK);
-  for (size_t threadedFrom : {SIZE_MAX, size_t(0)}) {
+  const size_t followed = size_t(1) << 40;
+  for (size_t threadedFrom : {SIZE_MAX, size_t(0), followed}) {
     XMeshData z;
     ASSERT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &z, nullptr, threadedFrom), S_OK);
     ExpectSameData(plain, z);
@@ -274,11 +367,14 @@ TEST(XEncodings, OutputLetGoBehindTheReaderIsInflatedAgainForReferences) {
   XLoadError plainError, zError;
   EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &out, nullptr, SIZE_MAX, &plainError),
             DXFILEERR_BADDATAREFERENCE);
-  EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(badFile.data()), badFile.size(), &out, nullptr, 0, &zError),
-            DXFILEERR_BADDATAREFERENCE);
   EXPECT_GT(plainError.line, 100000u);
-  EXPECT_EQ(zError.line, plainError.line);
-  EXPECT_EQ(zError.column, plainError.column);
+  for (size_t threadedFrom : {size_t(0), followed}) {
+    EXPECT_EQ(ParseXFile(reinterpret_cast<const uint8_t*>(badFile.data()), badFile.size(), &out, nullptr, threadedFrom,
+                         &zError),
+              DXFILEERR_BADDATAREFERENCE);
+    EXPECT_EQ(zError.line, plainError.line);
+    EXPECT_EQ(zError.column, plainError.column);
+  }
 }
 
 // Threads only where the thread may use more than one core.
@@ -311,10 +407,11 @@ TEST(XEncodings, DamagedBlocksFailTheSameWayWithEitherInflation) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(bad.data());
     XMeshData out;
     const HRESULT first = ParseXFile(bytes, bad.size(), &out, nullptr, SIZE_MAX);
-    const HRESULT along = ParseXFile(bytes, bad.size(), &out, nullptr, 0);
     EXPECT_TRUE(FAILED(first)) << at;
-    EXPECT_EQ(first, along) << at;
-    EXPECT_TRUE(out.attributes.empty());
+    for (size_t threadedFrom : {size_t(0), size_t(1) << 40}) {
+      EXPECT_EQ(ParseXFile(bytes, bad.size(), &out, nullptr, threadedFrom), first) << at;
+      EXPECT_TRUE(out.attributes.empty());
+    }
   }
 }
 

@@ -59,6 +59,40 @@ Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,3;;
   EXPECT_EQ(v[2].normal[2], 1.0f) << "normals are normalised on load";
 }
 
+// Normals indexed as the vertices: no copies; each vertex a face uses gets
+// its own normal, normalised, and one no face uses gets none (zero), in a
+// triangle mesh and in one with a quad. With one corner indexed otherwise,
+// that corner's vertex is copied.
+TEST(XText, NormalsIndexedAsTheVerticesKeepTheVertices) {
+  struct Case {
+    const char* faces;
+    const char* normalFaces;
+    DWORD vertices;
+  };
+  for (const Case& c : {Case{"2; 3;0,1,2;, 3;0,2,3;;", "2; 3;0,1,2;, 3;0,2,3;;", 5},
+                        Case{"1; 4;0,1,2,3;;", "1; 4;0,1,2,3;;", 5},
+                        Case{"2; 3;0,1,2;, 3;0,2,3;;", "2; 3;0,1,2;, 3;4,2,3;;", 6}}) {
+    Loaded l;
+    LoadBytes(&l, std::string(R"(xof 0303txt 0064
+Mesh { 5; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 5;5;5;; )") + c.faces + R"(
+  MeshNormals { 5; 0;0;2;, 0;3;0;, 4;0;0;, 0;0;-1;, 7;0;0;; )" + c.normalFaces + R"( }
+})");
+    ASSERT_EQ(l.hr, S_OK) << c.normalFaces;
+    ASSERT_EQ(l.mesh->GetNumVertices(), c.vertices) << c.normalFaces;
+    const auto v = l.Vertices();
+    EXPECT_EQ(v[0].normal[2], 1.0f) << c.normalFaces;
+    EXPECT_EQ(v[1].normal[1], 1.0f) << c.normalFaces;
+    EXPECT_EQ(v[2].normal[0], 1.0f) << c.normalFaces;
+    EXPECT_EQ(v[3].normal[2], -1.0f) << c.normalFaces;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(v[4].normal[k], 0.0f) << "vertex 4 is in no face: " << c.normalFaces;
+    if (c.vertices == 6) {
+      EXPECT_EQ(v[5].pos[0], 0.0f);
+      EXPECT_EQ(v[5].normal[0], 1.0f) << "the copy of vertex 0 carries normal 4";
+      EXPECT_EQ(l.Indices()[3], 5u);
+    }
+  }
+}
+
 TEST(XText, FrameTransformsApplyWhereEachMeshAppears) {
   // A is before any matrix, B after the first, C after both.
   Loaded l;
@@ -141,6 +175,38 @@ Mesh C { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }
   EXPECT_EQ(l.Attributes(), (std::vector<DWORD>{0, 1, 2, 3}));
   EXPECT_EQ(l.Indices()[0], 0u);
   EXPECT_EQ(l.Indices()[1], 2u);
+}
+
+// Faces are placed by material, in file order within one, for triangles
+// and for polygons of more corners, over runs longer than a few faces.
+TEST(XText, FacesArePlacedByMaterialInFileOrder) {
+  const std::vector<uint32_t> materials = {2, 0, 1, 0, 2, 2, 1, 0, 1, 1, 2};
+  for (uint32_t corners : {3u, 4u}) {
+    std::string file = "xof 0302txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 11;";
+    // Face f starts at corner f % 4, so that each face is told apart.
+    for (uint32_t f = 0; f < 11; ++f) {
+      file += " " + std::to_string(corners) + ";";
+      for (uint32_t k = 0; k < corners; ++k) file += (k ? "," : "") + std::to_string((f + k) % 4);
+      file += f < 10 ? ";," : ";;";
+    }
+    file += "\n MeshMaterialList { 3; 11; ";
+    for (size_t f = 0; f < materials.size(); ++f) file += std::to_string(materials[f]) + (f < 10 ? "," : ";;");
+    file += " Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; } Material { 0;1;0;1;; 1; 0;0;0;; 0;0;0;; }"
+            " Material { 0;0;1;1;; 1; 0;0;0;; 0;0;0;; } } }";
+    Loaded l;
+    LoadBytes(&l, file);
+    ASSERT_EQ(l.hr, S_OK) << corners;
+    std::vector<DWORD> attributes;
+    std::vector<uint32_t> firsts;
+    for (uint32_t m = 0; m < 3; ++m)
+      for (uint32_t f = 0; f < 11; ++f)
+        if (materials[f] == m)
+          for (uint32_t t = 0; t + 2 < corners; ++t) attributes.push_back(m), firsts.push_back(f % 4);
+    EXPECT_EQ(l.Attributes(), attributes) << corners;
+    const auto ix = l.Indices();
+    ASSERT_EQ(ix.size(), 3 * firsts.size());
+    for (size_t t = 0; t < firsts.size(); ++t) EXPECT_EQ(ix[3 * t], firsts[t]) << corners << " triangle " << t;
+  }
 }
 
 TEST(XText, FileWithoutMaterialsHasExactlyOneDefaultMaterial) {

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "block_inflate.h"
 #include "system.h"
@@ -139,9 +140,80 @@ struct InflateStream::Tools {
   BlockDecoder decoder;
 };
 
+// The one thread of the process that inflates followed payloads, one at a
+// time. It is started on first use and kept to the end of the process: a
+// thread started per file would cost about what following saves on a small
+// one. Never destroyed, so that no static destructor runs under it at exit.
+class InflateHelper {
+ public:
+  // nullptr when no thread can be started. A child the process forked has
+  // none of its threads: the child starts one of its own, and the parent's
+  // is left as it was copied.
+  static InflateHelper* Get() {
+    static std::mutex mutex;
+    static InflateHelper* helper = nullptr;
+    static unsigned long process = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    const unsigned long now = ProcessId();
+    if (!helper || process != now) {
+      helper = Start();
+      process = now;
+    }
+    return helper;
+  }
+  // False when it is busy with another stream.
+  bool Take(InflateStream* stream) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (job_) return false;
+      job_ = stream;
+    }
+    changed_.notify_all();
+    return true;
+  }
+  // Until it is done with `stream`, which it then no longer touches.
+  void Join(const InflateStream* stream) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return job_ != stream; });
+  }
+
+ private:
+  static InflateHelper* Start() {
+    InflateHelper* helper = new (std::nothrow) InflateHelper;
+    if (!helper) return nullptr;
+    try {
+      std::thread(&InflateHelper::Run, helper).detach();
+    } catch (const std::system_error&) {
+      delete helper;
+      return nullptr;
+    }
+    return helper;
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return job_ != nullptr; });
+      InflateStream* stream = job_;
+      lock.unlock();
+      stream->RunAhead();
+      lock.lock();
+      job_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  InflateStream* job_ = nullptr;
+};
+
 InflateStream::InflateStream() = default;
 
 InflateStream::~InflateStream() {
+  if (helper_) {
+    stop_.store(true, std::memory_order_relaxed);
+    JoinHelper();
+  }
   if (!workers_.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -162,11 +234,11 @@ void InflateStream::Fail(HRESULT hr) {
   ++changes_;
 }
 
-bool InflateStream::Step() {
+bool InflateStream::Step(Tools*& tools) {
   if (done_.load(std::memory_order_relaxed)) return false;
-  if (!reader_) {
-    reader_ = new (std::nothrow) Tools;
-    if (!reader_ || !reader_->inflater.Ready()) {
+  if (!tools) {
+    tools = new (std::nothrow) Tools;
+    if (!tools || !tools->inflater.Ready()) {
       std::lock_guard<std::mutex> lock(mutex_);
       Fail(E_OUTOFMEMORY);
       return false;
@@ -174,17 +246,17 @@ bool InflateStream::Step() {
   }
   const Block& b = blocks_[step_];
   const size_t dict = b.out < kBlockMax ? b.out : kBlockMax;
-  if (!reader_->inflater.Block(payload_ + b.in, b.inSize, out_.data() + b.out, b.outSize, out_.data() + b.out - dict,
-                               dict)) {
+  if (!tools->inflater.Block(payload_ + b.in, b.inSize, out_.data() + b.out, b.outSize, out_.data() + b.out - dict,
+                             dict)) {
     std::lock_guard<std::mutex> lock(mutex_);
     Fail(DXFILEERR_BADFILECOMPRESSIONTYPE);
     return false;
   }
-  ready_.store(b.out + b.outSize, std::memory_order_relaxed);
+  ready_.store(b.out + b.outSize, std::memory_order_release);
   if (++step_ < blocks_.size()) return true;
   // The end: the inflater is let go.
-  delete reader_;
-  reader_ = nullptr;
+  delete tools;
+  tools = nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
   done_.store(true, std::memory_order_release);
   return false;
@@ -293,6 +365,44 @@ void InflateStream::Run() {
   delete tools;
 }
 
+void InflateStream::StartAhead() {
+  if (blocks_.size() < 2 || parallel_ || helper_) return;
+  InflateHelper* helper = InflateHelper::Get();
+  if (helper && helper->Take(this)) helper_ = helper;
+}
+
+void InflateStream::RunAhead() {
+  bool more = true;
+  while (more && !stop_.load(std::memory_order_relaxed)) {
+    more = Step(helperTools_);
+    // The reader checks what it waits for under the mutex: taking it here
+    // after the block is stored means it cannot miss the wake-up.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    changed_.notify_all();
+  }
+  delete helperTools_;
+  helperTools_ = nullptr;
+}
+
+size_t InflateStream::Follow(size_t want) {
+  // Sleeps until the inflating thread has stored enough. Spinning instead
+  // measured no faster for up to 50 us, and slower from there (the spinning
+  // core slows the inflating one here).
+  size_t ready = ready_.load(std::memory_order_acquire);
+  if (ready >= want || done_.load(std::memory_order_acquire)) return ready;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] {
+    ready = ready_.load(std::memory_order_acquire);
+    return ready >= want || done_.load(std::memory_order_acquire);
+  });
+  return ready;
+}
+
+void InflateStream::JoinHelper() {
+  helper_->Join(this);
+  helper_ = nullptr;
+}
+
 void InflateStream::Start(unsigned workers) {
   if (!workers || blocks_.size() < 2) return;
   try {
@@ -322,8 +432,9 @@ void InflateStream::Start(unsigned workers) {
 }
 
 size_t InflateStream::Forward(size_t want) {
+  if (helper_) return Follow(want);
   if (!parallel_) {
-    while (ready_.load(std::memory_order_relaxed) < want && Step()) {
+    while (ready_.load(std::memory_order_relaxed) < want && Step(reader_)) {
     }
     return ready_.load(std::memory_order_relaxed);
   }
@@ -443,6 +554,7 @@ HRESULT InflateStream::Finish() {
     }
   }
   Forward(SIZE_MAX);
+  if (helper_) JoinHelper();
   for (std::thread& t : workers_) t.join();
   workers_.clear();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -31,6 +31,8 @@ class ByteSource {
   ~ByteSource() = default;
 };
 
+class InflateHelper;
+
 class InflateStream final : public ByteSource {
  public:
   InflateStream();
@@ -56,6 +58,11 @@ class InflateStream final : public ByteSource {
   // decode blocks a little ahead without their history, which the one in
   // order then only has to finish.
   void Start(unsigned workers);
+  // For payloads too small to gain from block-parallel work: the process's
+  // inflating thread inflates the blocks in order as above while the reader
+  // follows it. When that thread is busy with another payload or cannot be
+  // started, the reader's thread inflates them as with no workers.
+  void StartAhead();
   // Inflates what is left (the calling thread helping), waits for the
   // workers and returns the inflation's status: a damaged block anywhere
   // fails the payload, wherever the reader stopped.
@@ -75,8 +82,17 @@ class InflateStream final : public ByteSource {
   struct Tools;
   enum class Unit { Done, Waited, End };
 
-  // Inflates the next block in order; false when none is left or one fails.
-  bool Step();
+  // Inflates the next block in order with `tools` (made when first needed,
+  // let go at the end); false when none is left or one fails.
+  bool Step(Tools*& tools);
+  // On the inflating thread: every block in order, the reader woken after
+  // each; stops early when the stream is destroyed unfinished.
+  void RunAhead();
+  // The reader's wait for the inflating thread to reach `want`.
+  size_t Follow(size_t want);
+  // Until the inflating thread has let go of the stream.
+  void JoinHelper();
+  friend class InflateHelper;
   // One piece of work for a thread: the next block in order when no one is
   // at it, else a block ahead; with neither to be had, waits for a change.
   Unit Work(Tools* tools);
@@ -98,6 +114,11 @@ class InflateStream final : public ByteSource {
   RawVector<uint8_t> out_;
   size_t step_ = 0;  // serial: the next block to inflate
   Tools* reader_ = nullptr;
+  // Followed: the process's inflating thread has the stream, with tools of
+  // its own (the reader's serve revisits meanwhile).
+  InflateHelper* helper_ = nullptr;
+  Tools* helperTools_ = nullptr;
+  std::atomic<bool> stop_{false};
 
   // Block-parallel: the state of each block and the symbols of those
   // decoded ahead, all under mutex_.

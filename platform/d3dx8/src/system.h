@@ -30,6 +30,9 @@ void KeepFreedHeap() noexcept;
 // The cores this thread may run on (at least 1).
 unsigned AvailableCores() noexcept;
 
+// The process's id: a thread the process started is not in a child it forks.
+unsigned long ProcessId() noexcept;
+
 }  // namespace vok::d3dx
 
 #endif  // VOK_D3DX8_SYSTEM_H

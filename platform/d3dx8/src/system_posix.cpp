@@ -8,6 +8,7 @@
 #include <malloc.h>
 #endif
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -53,5 +54,7 @@ unsigned AvailableCores() noexcept {
   const int n = CPU_COUNT(&set);
   return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
+
+unsigned long ProcessId() noexcept { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace vok::d3dx

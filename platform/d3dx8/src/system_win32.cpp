@@ -24,4 +24,6 @@ unsigned AvailableCores() noexcept {
   return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
+unsigned long ProcessId() noexcept { return ::GetCurrentProcessId(); }
+
 }  // namespace vok::d3dx

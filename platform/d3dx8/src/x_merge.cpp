@@ -11,6 +11,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vok::d3dx {
 namespace {
 
@@ -28,6 +32,38 @@ void Normalize3(float* v) {
     v[1] /= len;
     v[2] /= len;
   }
+}
+
+// Normalize3 over n vectors of three floats, four at a time where SSE2 is
+// there: the same operations in the same order on each lane (squares
+// summed x, y, then z; a correctly rounded root and quotients), so the
+// results are Normalize3's to the bit. A vector whose length is not
+// positive (zero, NaN) is kept as it is.
+void NormalizeAll(float* v, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    float* p = v + 3 * i;
+    const __m128 x = _mm_setr_ps(p[0], p[3], p[6], p[9]);
+    const __m128 y = _mm_setr_ps(p[1], p[4], p[7], p[10]);
+    const __m128 z = _mm_setr_ps(p[2], p[5], p[8], p[11]);
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    // Lanes of a positive length take the quotients, the others keep their
+    // bits (a NaN among them unchanged, as the scalar code leaves it).
+    const __m128 scale = _mm_cmpgt_ps(len, _mm_setzero_ps());
+    const auto pick = [&](__m128 c) { return _mm_or_ps(_mm_and_ps(scale, _mm_div_ps(c, len)), _mm_andnot_ps(scale, c)); };
+    float ox[4], oy[4], oz[4];
+    _mm_storeu_ps(ox, pick(x));
+    _mm_storeu_ps(oy, pick(y));
+    _mm_storeu_ps(oz, pick(z));
+    for (int k = 0; k < 4; ++k) {
+      p[3 * k] = ox[k];
+      p[3 * k + 1] = oy[k];
+      p[3 * k + 2] = oz[k];
+    }
+  }
+#endif
+  for (; i < n; ++i) Normalize3(v + 3 * i);
 }
 
 XMaterial DefaultMaterial() {
@@ -77,9 +113,26 @@ HRESULT MeshMerger::SplitByNormals(FileMesh& mesh, Split* split) {
   split->count = nV;
   if (!mesh.hasNormals) return S_OK;
   const size_t nN = mesh.normals.size() / 3;
-  for (size_t i = 0; i < nN; ++i) Normalize3(&mesh.normals[3 * i]);
+  NormalizeAll(mesh.normals.data(), nN);
   RawVector<float>& vertexNormals = split->normals;
   vertexNormals.resize(3 * static_cast<size_t>(nV));
+  const float* unit = mesh.normals.data();
+  // Normals indexed as the vertices, as exporters mostly write them: no
+  // vertex splits, each vertex a face uses takes its own normal and the
+  // others stay zero, as the general walk below would leave them.
+  if (nN == nV && mesh.normalCorners == mesh.corners) {
+    RawVector<uint8_t> used(nV);
+    std::memset(used.data(), 0, nV);
+    for (const uint32_t v : mesh.corners) used[v] = 1;
+    float* out = vertexNormals.data();
+    for (size_t v = 0; v < nV; ++v) {
+      if (used[v]) std::memcpy(out + 3 * v, unit + 3 * v, 12);
+      else std::memset(out + 3 * v, 0, 12);
+    }
+    Release(mesh.normalCorners);
+    Release(mesh.normals);
+    return S_OK;
+  }
   std::memset(vertexNormals.data(), 0, 4 * vertexNormals.size());
   // Per vertex: the normal index first stored on it (kNone: unused), and
   // the next copy of the same position.
@@ -87,7 +140,6 @@ HRESULT MeshMerger::SplitByNormals(FileMesh& mesh, Split* split) {
   std::fill(stored.begin(), stored.end(), kNone);
   RawVector<uint32_t> next(nV);
   std::fill(next.begin(), next.end(), kNone);
-  const float* unit = mesh.normals.data();
   for (size_t c = 0; c < mesh.corners.size(); ++c) {
     const uint32_t v = mesh.corners[c];
     const uint32_t ni = mesh.normalCorners[c];
@@ -222,11 +274,37 @@ void MeshMerger::Triangulate(const FileMesh& mesh, size_t base, uint32_t materia
   const bool ownList = mesh.hasMaterialList;
   const size_t localMaterials = out_->materials.size() - materialBase;
   std::vector<size_t> start(localMaterials + 1, 0);
+  const size_t polygons = mesh.polygonSizes.size();
+  // Every polygon has at least three corners: as many corners as three per
+  // polygon means triangles only.
+  const bool onlyTriangles = mesh.corners.size() == 3 * polygons;
   size_t triangles = 0;
-  for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
-    const size_t n = mesh.polygonSizes[f] - 2;
-    triangles += n;
-    start[(ownList ? mesh.polygonMaterials[f] : 0) + 1] += n;
+  if (onlyTriangles) {
+    triangles = polygons;
+    if (!ownList) {
+      start[1] = polygons;
+    } else {
+      // Four counts per material, for faces in turn: a run of faces of one
+      // material then adds to four counters rather than waiting on one.
+      std::vector<size_t> counts(4 * localMaterials, 0);
+      const uint32_t* material = mesh.polygonMaterials.data();
+      size_t f = 0;
+      for (; f + 4 <= polygons; f += 4) {
+        ++counts[4 * material[f]];
+        ++counts[4 * material[f + 1] + 1];
+        ++counts[4 * material[f + 2] + 2];
+        ++counts[4 * material[f + 3] + 3];
+      }
+      for (; f < polygons; ++f) ++counts[4 * material[f]];
+      for (size_t m = 0; m < localMaterials; ++m)
+        start[m + 1] = counts[4 * m] + counts[4 * m + 1] + counts[4 * m + 2] + counts[4 * m + 3];
+    }
+  } else {
+    for (size_t f = 0; f < polygons; ++f) {
+      const size_t n = mesh.polygonSizes[f] - 2;
+      triangles += n;
+      start[(ownList ? mesh.polygonMaterials[f] : 0) + 1] += n;
+    }
   }
   for (size_t i = 0; i < localMaterials; ++i) start[i + 1] += start[i];
   const size_t firstTriangle = out_->attributes.size();
@@ -238,8 +316,17 @@ void MeshMerger::Triangulate(const FileMesh& mesh, size_t base, uint32_t materia
   uint32_t* indices = out_->indices.data() + (3 * firstTriangle);
   const uint32_t offset = static_cast<uint32_t>(base);
   const uint32_t* corners = mesh.corners.data();
+  if (onlyTriangles) {
+    for (size_t f = 0; f < polygons; ++f) {
+      uint32_t* o = indices + 3 * start[ownList ? mesh.polygonMaterials[f] : 0]++;
+      o[0] = offset + corners[3 * f];
+      o[1] = offset + corners[3 * f + 1];
+      o[2] = offset + corners[3 * f + 2];
+    }
+    return;
+  }
   size_t c = 0;
-  for (size_t f = 0; f < mesh.polygonSizes.size(); ++f) {
+  for (size_t f = 0; f < polygons; ++f) {
     const uint32_t n = mesh.polygonSizes[f];
     size_t& t = start[ownList ? mesh.polygonMaterials[f] : 0];
     const uint32_t first = offset + corners[c];

@@ -433,6 +433,21 @@ class Walker {
       for (; f < nF && end - p >= 4; ++f) {
         uint32_t n;
         std::memcpy(&n, p, 4);
+        if (n == 3 && end - p >= 16 && corners->size() >= used + 3 && (first || (*sizes)[f] == 3)) {
+          // A triangle, the usual face: its indices checked in registers
+          // rather than read back from where they were copied.
+          uint32_t t[3];
+          std::memcpy(t, p + 4, 12);
+          if (first) (*sizes)[f] = 3;
+          uint32_t* c = corners->data() + used;
+          c[0] = t[0];
+          c[1] = t[1];
+          c[2] = t[2];
+          bad |= (t[0] >= limit) | (t[1] >= limit) | (t[2] >= limit);
+          used += 3;
+          p += 16;
+          continue;
+        }
         if (static_cast<size_t>(end - p) / 4 - 1 < n) break;  // the face goes on in the next list
         if (FAILED(hr = CornerCount(n, f, sizes, first))) return hr;
         if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
@@ -716,8 +731,12 @@ HRESULT ParseXFile(const uint8_t* data, size_t size, XMeshData* out, XHeader* he
     // What the reader has left well behind is let go as it reads on.
     stream.LetGoBehindReader();
     // The reader asks for the text as it goes: inflated in its own thread,
-    // or block-parallel with workers on the other cores it may use.
-    stream.Start(stream.size() >= threadedInflateFrom ? InflateWorkers() : 0);
+    // by the inflating thread ahead of it, or block-parallel with workers on
+    // the other cores it may use. Binary is not followed: it parses faster
+    // than it inflates, so the reader would wait for every block, and being
+    // woken costs more than the parse it overlaps (measured slower).
+    if (stream.size() >= threadedInflateFrom) stream.Start(InflateWorkers());
+    else if (text && threadedInflateFrom != SIZE_MAX && stream.size() >= kInflateAheadFrom) stream.StartAhead();
     source = &stream;
     body = stream.data();
     bodySize = stream.size();

@@ -66,11 +66,15 @@ const XLoadError& LastLoadError();
 // Compressed payloads that inflate to at least this many bytes are inflated
 // block-parallel by workers and the reader's thread while the reader
 // follows, when the thread may use more than one core (ThreadedInflateFrom);
-// smaller ones, and all of them on one core, are inflated by the reader's
-// thread as it reads (for a few megabytes, starting threads costs more than
-// they save).
+// smaller ones (but for compressed text, see below), and all of them on one
+// core, are inflated by the reader's thread as it reads (for a few
+// megabytes, starting threads costs more than they save).
 constexpr size_t kThreadedInflateFrom = size_t(8) << 20;
 size_t ThreadedInflateFrom();
+// Below that, where threads may be used, compressed text of at least this
+// many bytes is inflated in order by the process's inflating thread (started
+// once) while the reader parses what is already there.
+constexpr size_t kInflateAheadFrom = size_t(128) << 10;
 // The threads that inflate a large payload at most, the reader's included;
 // the workers besides the reader's thread (the usable cores less one, at
 // least one).
