@@ -7,10 +7,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -394,6 +398,61 @@ TEST(BlockInflate, OneInflatingThreadServesOneStreamAtATime) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data()), a.size()), source.substr(16)) << round;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), b.size()), source.substr(16)) << round;
   }
+}
+
+}  // namespace
+}  // namespace vok::d3dx::test
+
+namespace vok::d3dx {
+
+// The reader's step of the block-parallel inflation, taken alone.
+struct InflateStreamProbe {
+  // Until the workers have stopped at the horizon kept ahead of the reader.
+  static void WaitForWorkersAtHorizon(InflateStream* s) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(s->mutex_);
+        if (!s->inOrderBusy_ && s->blocks_[s->frontier_].out >= s->horizon_) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  static bool ReaderStepReturns(InflateStream* s, size_t want) {
+    auto step = std::async(std::launch::async, [s, want] { s->Work(s->reader_, want); });
+    if (step.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+    {
+      std::lock_guard<std::mutex> lock(s->mutex_);  // wakes it, so the test can end
+      ++s->changes_;
+    }
+    s->changed_.notify_all();
+    return false;
+  }
+};
+
+}  // namespace vok::d3dx
+
+namespace vok::d3dx::test {
+namespace {
+
+// A reader that saw too few bytes, and took the stream's mutex only once the
+// workers had made them and stopped at the horizon ahead of it, goes back to
+// parsing: it does not sleep waiting for a change that will not come.
+TEST(BlockInflate, AReaderLateToTheLockFindsItsBytesAndGoesOn) {
+  std::mt19937 rng(3);
+  std::string source = "xof 0302txt 0032\n";
+  while (source.size() < (size_t(9) << 20)) {  // past the 8 MiB kept ahead
+    const Bytes text = Sample(0, 1 << 20, &rng);
+    source.append(text.begin(), text.end());
+  }
+  const std::string file = xw::MszipCompress(source, 32768);
+  InflateStream stream;
+  ASSERT_EQ(stream.Open(reinterpret_cast<const uint8_t*>(file.data()) + 16, file.size() - 16), S_OK);
+  stream.LetGoBehindReader();
+  stream.Start(2);
+  ASSERT_GE(stream.WaitFor(0, 1000), size_t(1000));
+  InflateStreamProbe::WaitForWorkersAtHorizon(&stream);
+  EXPECT_TRUE(InflateStreamProbe::ReaderStepReturns(&stream, 1000));
+  ASSERT_EQ(stream.Finish(), S_OK);
 }
 
 // A child forked once the inflating thread runs has no such thread: it

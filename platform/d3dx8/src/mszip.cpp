@@ -262,9 +262,12 @@ bool InflateStream::Step(Tools*& tools) {
   return false;
 }
 
-InflateStream::Unit InflateStream::Work(Tools* t) {
+InflateStream::Unit InflateStream::Work(Tools* t, size_t want) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (done_.load(std::memory_order_relaxed)) return Unit::End;
+  // Checked under the mutex: a reader that saw too few bytes before taking
+  // it may find them all there now, with every worker past the horizon.
+  if (want != 0 && ready_.load(std::memory_order_relaxed) >= want) return Unit::Waited;
   const size_t n = blocks_.size();
   const size_t f = frontier_;
   // Letting go behind the reader, the workers stay within kRunAhead of it.
@@ -451,7 +454,7 @@ size_t InflateStream::Forward(size_t want) {
   for (;;) {
     const size_t ready = ready_.load(std::memory_order_acquire);
     if (ready >= want || done_.load(std::memory_order_acquire)) return ready;
-    Work(reader_);
+    Work(reader_, want);
   }
 }
 

@@ -73,6 +73,8 @@ class InflateStream final : public ByteSource {
   size_t size() const { return out_.size(); }
 
  private:
+  friend struct InflateStreamProbe;  // tests: the reader's step taken alone
+
   struct Block {
     size_t in;   // its deflate data in the payload
     size_t out;  // its first byte in the output
@@ -95,7 +97,10 @@ class InflateStream final : public ByteSource {
   friend class InflateHelper;
   // One piece of work for a thread: the next block in order when no one is
   // at it, else a block ahead; with neither to be had, waits for a change.
-  Unit Work(Tools* tools);
+  // The reader passes what it waits for: once those bytes are there it is
+  // done, since the workers may have stopped at the horizon meanwhile and
+  // nothing would change for it any more.
+  Unit Work(Tools* tools, size_t want = 0);
   void Run();
   void Fail(HRESULT hr);  // mutex_ held
   // Inflates in order until `want` bytes are there; returns how many are.
