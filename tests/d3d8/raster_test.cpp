@@ -297,9 +297,10 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
   }
 }
 
-// Many small draws with changing states in one frame, so that the work
-// items of setup hold parts of several draws, and triangles that cross the
-// edges between bins of rows, some only a row or two high. Blending makes
+// Many small draws with changing states in one frame, more triangles than
+// are set up on the calling thread alone, so that the shared work items of
+// setup hold parts of several draws; and triangles that cross the edges between
+// bins of rows, some only a row or two high. Blending makes
 // the order of every pixel's triangles show; depth tests with changing
 // functions make each draw's own states show.
 TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
@@ -322,29 +323,38 @@ TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
       seed = seed * 1664525u + 1013904223u;
       return seed >> 8;
     };
-    device->BeginScene();
-    for (int draw = 0; draw < 90; ++draw) {
-      // Each draw its own depth test and culling; every third one opaque.
-      device->SetRenderState(D3DRS_ZFUNC, draw % 2 ? D3DCMP_LESSEQUAL : D3DCMP_GREATER);
-      device->SetRenderState(D3DRS_CULLMODE, draw % 3 == 1 ? D3DCULL_CW : D3DCULL_NONE);
-      device->SetRenderState(D3DRS_ALPHABLENDENABLE, draw % 3 != 0);
-      std::vector<ScreenVertex> v;
-      for (int t = 0; t < 17; ++t) {
-        // A centre on a bin edge (rows 32k) or anywhere, and a triangle
-        // from 1 to 60 rows high around it.
-        const float cx = static_cast<float>(next() % (kW * 4)) / 4.0f;
-        const float cy = t % 2 ? static_cast<float>(32 * (1 + next() % 6)) + static_cast<float>(next() % 5) / 4.0f - 0.5f
-                               : static_cast<float>(next() % (kH * 4)) / 4.0f;
-        const float h = 0.5f + static_cast<float>(next() % 60) / 2.0f, w = 4.0f + static_cast<float>(next() % 80);
-        const DWORD colour = next() | 0x30000000u;
-        const float z = static_cast<float>(next() % 1000) / 1000.0f;
-        v.push_back({cx - w, cy - h, z, 1.0f, colour, 0, 0});
-        v.push_back({cx + w, cy + static_cast<float>(next() % 3) - 1.0f, z, 1.0f, colour ^ 0x00FF00FFu, 0, 0});
-        v.push_back({cx + static_cast<float>(next() % 20) - 10.0f, cy + h, 1.0f - z, 1.0f, colour ^ 0x0000FF00u, 0, 0});
+    // Two frames: the device judges by the first how to set up the second.
+    // A small clear of depth alone between them draws the first.
+    for (int frame = 0; frame < 2; ++frame) {
+      if (frame == 1) {
+        const D3DRECT corner = {0, 0, 1, 1};
+        device->Clear(1, &corner, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
       }
-      EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 17, v.data(), sizeof(ScreenVertex)), D3D_OK);
+      device->BeginScene();
+      for (int draw = 0; draw < 320; ++draw) {
+        // Each draw its own depth test and culling; every third one opaque.
+        device->SetRenderState(D3DRS_ZFUNC, draw % 2 ? D3DCMP_LESSEQUAL : D3DCMP_GREATER);
+        device->SetRenderState(D3DRS_CULLMODE, draw % 3 == 1 ? D3DCULL_CW : D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, draw % 3 != 0);
+        std::vector<ScreenVertex> v;
+        for (int t = 0; t < 17; ++t) {
+          // A centre on a bin edge (rows 32k) or anywhere, and a triangle
+          // from 1 to 60 rows high around it.
+          const float cx = static_cast<float>(next() % (kW * 4)) / 4.0f;
+          const float edge = static_cast<float>(32 * (1 + next() % 6)) + static_cast<float>(next() % 5) / 4.0f - 0.5f;
+          const float cy = t % 2 ? edge : static_cast<float>(next() % (kH * 4)) / 4.0f;
+          const float h = 0.5f + static_cast<float>(next() % 60) / 2.0f, w = 4.0f + static_cast<float>(next() % 80);
+          const DWORD colour = next() | 0x30000000u;
+          const float z = static_cast<float>(next() % 1000) / 1000.0f;
+          v.push_back({cx - w, cy - h, z, 1.0f, colour, 0, 0});
+          v.push_back({cx + w, cy + static_cast<float>(next() % 3) - 1.0f, z, 1.0f, colour ^ 0x00FF00FFu, 0, 0});
+          const float x2 = cx + static_cast<float>(next() % 20) - 10.0f;
+          v.push_back({x2, cy + h, 1.0f - z, 1.0f, colour ^ 0x0000FF00u, 0, 0});
+        }
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 17, v.data(), sizeof(ScreenVertex)), D3D_OK);
+      }
+      device->EndScene();
     }
-    device->EndScene();
     IDirect3DSurface8 *back = nullptr, *image = nullptr;
     device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
     device->CreateImageSurface(kW, kH, D3DFMT_X8R8G8B8, &image);
