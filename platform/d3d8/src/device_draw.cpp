@@ -108,7 +108,7 @@ void SetUpTriangles(const TriangleAt& triangleAt, size_t from, size_t to, const 
 // free thread takes. A queue of fewer than kSharedSetup triangles is set up
 // on the calling thread: waking another costs more than it would save.
 constexpr size_t kSetupChunk = 256;
-constexpr int kBinShift = 5;
+constexpr int kBinShift = 4;
 constexpr size_t kSharedSetup = 4096;
 
 std::string PrimitiveArgs(D3DPRIMITIVETYPE type) { return names::Primitive(type); }
