@@ -461,13 +461,16 @@ void Device::SetupChunk(size_t chunk, int binCount) {
 }
 
 void Device::MeasureOutput(SetupOutput& out) {
-  out.area = 0;
-  out.x0 = out.y0 = INT32_MAX, out.x1 = out.y1 = INT32_MIN;
+  // In locals: stores to out could alias the triangles and be redone per triangle.
+  uint64_t area = 0;
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (const Triangle& t : out.triangles) {
-    out.area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
-    out.x0 = std::min(out.x0, t.xmin), out.y0 = std::min(out.y0, t.ymin);
-    out.x1 = std::max(out.x1, t.xmax), out.y1 = std::max(out.y1, t.ymax);
+    area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
+    x0 = std::min(x0, t.xmin), y0 = std::min(y0, t.ymin);
+    x1 = std::max(x1, t.xmax), y1 = std::max(y1, t.ymax);
   }
+  out.area = area;
+  out.x0 = x0, out.y0 = y0, out.x1 = x1, out.y1 = y1;
 }
 
 void Device::BinOutput(SetupOutput& out, int binCount) {
