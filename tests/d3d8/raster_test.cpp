@@ -289,8 +289,93 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
   EXPECT_GT(grid, size_t{kW * kH / 3});
   EXPECT_GT(firstClear, 0u);
   EXPECT_GT(secondClear, 0u);
-  for (const char* threads : {"2", "3", "8"}) {
+  for (const char* threads : {"2", "3", "7", "8"}) {
     const auto other = render(threads);
+    size_t differ = 0;
+    for (size_t i = 0; i < one.size(); ++i) differ += one[i] != other[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
+}
+
+// Many small draws with changing states in one frame, more triangles than
+// are set up on the calling thread alone, so that the shared work items of
+// setup hold parts of several draws; and triangles that cross the edges between
+// bins of rows, some only a row or two high. Blending makes
+// the order of every pixel's triangles show; depth tests with changing
+// functions make each draw's own states show.
+TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
+  constexpr UINT kW = 640, kH = 200;
+  auto render = [](const char* threads) {
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, kW, kH);
+    EXPECT_NE(device, nullptr);
+    if (!device) {
+      d3d->Release();
+      return std::vector<uint32_t>();
+    }
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetVertexShader(kScreenFvf);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0);
+    uint32_t seed = 777;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    // Two frames: the device judges by the first how to set up the second.
+    // A small clear of depth alone between them draws the first.
+    for (int frame = 0; frame < 2; ++frame) {
+      if (frame == 1) {
+        const D3DRECT corner = {0, 0, 1, 1};
+        device->Clear(1, &corner, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+      }
+      device->BeginScene();
+      for (int draw = 0; draw < 320; ++draw) {
+        // Each draw its own depth test and culling; every third one opaque.
+        device->SetRenderState(D3DRS_ZFUNC, draw % 2 ? D3DCMP_LESSEQUAL : D3DCMP_GREATER);
+        device->SetRenderState(D3DRS_CULLMODE, draw % 3 == 1 ? D3DCULL_CW : D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, draw % 3 != 0);
+        std::vector<ScreenVertex> v;
+        for (int t = 0; t < 17; ++t) {
+          // A centre on a bin edge (rows 32k) or anywhere, and a triangle
+          // from 1 to 60 rows high around it.
+          const float cx = static_cast<float>(next() % (kW * 4)) / 4.0f;
+          const float edge = static_cast<float>(32 * (1 + next() % 6)) + static_cast<float>(next() % 5) / 4.0f - 0.5f;
+          const float cy = t % 2 ? edge : static_cast<float>(next() % (kH * 4)) / 4.0f;
+          const float h = 0.5f + static_cast<float>(next() % 60) / 2.0f, w = 4.0f + static_cast<float>(next() % 80);
+          const DWORD colour = next() | 0x30000000u;
+          const float z = static_cast<float>(next() % 1000) / 1000.0f;
+          v.push_back({cx - w, cy - h, z, 1.0f, colour, 0, 0});
+          v.push_back({cx + w, cy + static_cast<float>(next() % 3) - 1.0f, z, 1.0f, colour ^ 0x00FF00FFu, 0, 0});
+          const float x2 = cx + static_cast<float>(next() % 20) - 10.0f;
+          v.push_back({x2, cy + h, 1.0f - z, 1.0f, colour ^ 0x0000FF00u, 0, 0});
+        }
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 17, v.data(), sizeof(ScreenVertex)), D3D_OK);
+      }
+      device->EndScene();
+    }
+    IDirect3DSurface8 *back = nullptr, *image = nullptr;
+    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->CreateImageSurface(kW, kH, D3DFMT_X8R8G8B8, &image);
+    device->CopyRects(back, nullptr, 0, image, nullptr);
+    D3DLOCKED_RECT lr;
+    image->LockRect(&lr, nullptr, 0);
+    std::vector<uint32_t> out(static_cast<const uint32_t*>(lr.pBits), static_cast<const uint32_t*>(lr.pBits) + kW * kH);
+    image->UnlockRect();
+    image->Release();
+    back->Release();
+    device->Release();
+    d3d->Release();
+    return out;
+  };
+  const auto one = render("1");
+  size_t drawn = 0;
+  for (uint32_t c : one) drawn += (c & 0xFFFFFF) != 0;
+  EXPECT_GT(drawn, size_t{kW * kH / 2});
+  for (const char* threads : {"2", "3", "7"}) {
+    const auto other = render(threads);
+    ASSERT_EQ(other.size(), one.size());
     size_t differ = 0;
     for (size_t i = 0; i < one.size(); ++i) differ += one[i] != other[i];
     EXPECT_EQ(differ, 0u) << threads << " threads";

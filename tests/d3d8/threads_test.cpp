@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "band_workers.h"
@@ -86,6 +87,48 @@ TEST(BandWorkersTest, EveryBandRunsOnceWhateverTheThreads) {
       EXPECT_EQ(wrongCount.load(), 0);
       for (int b = 0; b < c.bands; ++b)
         ASSERT_EQ(runs[static_cast<size_t>(b)].load(), b < expect ? 1 : 0) << c.bands << "/" << c.threads << " " << count;
+    }
+  }
+}
+
+TEST(BandWorkersTest, EveryItemRunsOnceWhateverTheBands) {
+  const struct {
+    int bands, threads, count, expect;
+  } cases[] = {{1, 1, 40, 40}, {2, 2, 1, 1}, {2, 2, 3, 3}, {2, 2, 1000, 1000}, {3, 3, 70000, 65535}, {8, 3, 0, 1}};
+  for (const auto& c : cases) {
+    BandWorkers workers(c.bands, c.threads);
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::atomic<int>> runs(static_cast<size_t>(c.expect));
+      std::atomic<int> wrongCount{0};
+      workers.RunItems(c.count, [&](int item, int n) {
+        runs[static_cast<size_t>(item)].fetch_add(1);
+        if (n != c.expect) wrongCount.fetch_add(1);
+      });
+      EXPECT_EQ(wrongCount.load(), 0);
+      for (int i = 0; i < c.expect; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << c.count << " item " << i;
+    }
+  }
+}
+
+// A thread held up in one item leaves all the others to the free threads:
+// the item that waits is let go only once every other item has run.
+TEST(BandWorkersTest, FreeThreadsTakeTheItemsAHeldUpThreadHasNotBegun) {
+  for (int threads : {2, 3}) {
+    BandWorkers workers(threads, threads);
+    for (int round = 0; round < 20; ++round) {
+      constexpr int kItems = 64;
+      std::atomic<int> done{0};
+      std::atomic<bool> waited{false};
+      workers.RunItems(kItems, [&](int item, int) {
+        if (item == round % kItems) {
+          // Bounded, so that a wrong split fails instead of hanging.
+          for (long i = 0; i < 20000000L && done.load() < kItems - 1; ++i) std::this_thread::yield();
+          waited = done.load() == kItems - 1;
+        }
+        done.fetch_add(1);
+      });
+      EXPECT_TRUE(waited.load()) << threads << " threads, round " << round;
+      EXPECT_EQ(done.load(), kItems);
     }
   }
 }

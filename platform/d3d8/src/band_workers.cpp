@@ -1,6 +1,8 @@
 // Worker threads for banded rasterisation and clears. A job is announced by
-// bumping a generation; every thread, the caller too, claims bands from one
-// counter. Waiting threads check for a bounded time, then sleep on a
+// bumping a generation; every thread claims bands from one word: the caller
+// from the front, the workers from the back, so that in a run of like jobs
+// each thread tends to take the same items as the last time (and finds
+// their memory in its own cache). Waiting threads check for a bounded time, then sleep on a
 // condition variable until the next job or the end of this one.
 #include "band_workers.h"
 
@@ -34,12 +36,12 @@ bool SpinFor(Done done) {
   }
 }
 
-// The work word: generation (bits 32..63), band count (16..31), next
-// unclaimed band (0..15). One word, so that a claim can never pair one
-// generation's band with another's count.
+// The work word: generation (bits 32..63) and the items not yet taken,
+// [front (16..31), back (0..15)). One word, so that a claim can never pair
+// one generation's item with another's range.
 inline uint32_t Generation(uint64_t work) { return static_cast<uint32_t>(work >> 32); }
-inline int CountOf(uint64_t work) { return static_cast<int>((work >> 16) & 0xFFFF); }
-inline int NextOf(uint64_t work) { return static_cast<int>(work & 0xFFFF); }
+inline int FrontOf(uint64_t work) { return static_cast<int>((work >> 16) & 0xFFFF); }
+inline int BackOf(uint64_t work) { return static_cast<int>(work & 0xFFFF); }
 
 }  // namespace
 
@@ -57,17 +59,17 @@ BandWorkers::~BandWorkers() {
   for (auto& t : threads_) t.join();
 }
 
-void BandWorkers::TakeBands(uint32_t generation) {
+void BandWorkers::TakeBands(uint32_t generation, bool fromFront) {
   uint64_t work = work_.load(std::memory_order_acquire);
   for (;;) {
-    const int count = CountOf(work);
-    if (Generation(work) != generation || NextOf(work) >= count) return;
-    if (!work_.compare_exchange_weak(work, work + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-      continue;
-    // The job and call were stored before the generation was published,
-    // and stay until every band of it is finished.
-    const int band = NextOf(work);
-    call_.load(std::memory_order_relaxed)(job_.load(std::memory_order_relaxed), band, count);
+    const int front = FrontOf(work), back = BackOf(work);
+    if (Generation(work) != generation || front >= back) return;
+    const uint64_t taken = fromFront ? work + (uint64_t{1} << 16) : work - 1;
+    if (!work_.compare_exchange_weak(work, taken, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+    // The job, call and count were stored before the generation was
+    // published, and stay until every item of it is finished.
+    const int count = count_.load(std::memory_order_relaxed);
+    call_.load(std::memory_order_relaxed)(job_.load(std::memory_order_relaxed), fromFront ? front : back - 1, count);
     if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (callerAsleep_) done_.notify_one();
@@ -77,18 +79,18 @@ void BandWorkers::TakeBands(uint32_t generation) {
 }
 
 void BandWorkers::RunJob(int count, const void* job, Call call) {
-  count = std::clamp(count, 1, bands_);
   if (threads_.empty() || count == 1) {
     for (int b = 0; b < count; ++b) call(job, b, count);
     return;
   }
   job_.store(job, std::memory_order_relaxed);
   call_.store(call, std::memory_order_relaxed);
+  count_.store(count, std::memory_order_relaxed);
   finished_.store(0, std::memory_order_relaxed);
   const uint32_t generation = Generation(work_.load(std::memory_order_relaxed)) + 1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    work_.store(uint64_t{generation} << 32 | static_cast<uint64_t>(count) << 16, std::memory_order_release);
+    work_.store(uint64_t{generation} << 32 | static_cast<uint64_t>(count), std::memory_order_release);
     // Wake no more sleepers than there are bands for the others to take.
     const int wake = std::min(sleepers_, count - 1);
     if (wake == sleepers_) {
@@ -97,7 +99,7 @@ void BandWorkers::RunJob(int count, const void* job, Call call) {
       for (int i = 0; i < wake; ++i) start_.notify_one();
     }
   }
-  TakeBands(generation);
+  TakeBands(generation, true);
   auto allDone = [this, count] { return finished_.load(std::memory_order_acquire) == count; };
   if (!SpinFor(allDone)) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -119,7 +121,7 @@ void BandWorkers::Loop() {
       if (stop_) return;
     }
     seen = Generation(work_.load(std::memory_order_acquire));
-    TakeBands(seen);
+    TakeBands(seen, false);
   }
 }
 

@@ -4,6 +4,7 @@
 #ifndef VOK_D3D8_BAND_WORKERS_H
 #define VOK_D3D8_BAND_WORKERS_H
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -34,13 +35,27 @@ class BandWorkers {
   // is passed by address, never copied, so a run allocates nothing.
   template <typename Job>
   void Run(int count, const Job& job) {
-    RunJob(count, &job, [](const void* j, int band, int n) { (*static_cast<const Job*>(j))(band, n); });
+    RunJob(std::clamp(count, 1, bands_), &job,
+           [](const void* j, int band, int n) { (*static_cast<const Job*>(j))(band, n); });
   }
   // Run over every band.
   template <typename Job>
   void Run(const Job& job) {
     Run(bands_, job);
   }
+
+  // Calls job(item, count) once for every item in [0, count), count clamped
+  // to 1..kMaxItems, whatever the bands. Each thread takes an item not yet
+  // begun whenever it is free, so a thread that is held up (its core busy
+  // with another process) leaves its share to the others; items are best
+  // many and small. The caller takes them from the first, the workers from
+  // the last.
+  template <typename Job>
+  void RunItems(int count, const Job& job) {
+    RunJob(std::clamp(count, 1, kMaxItems), &job,
+           [](const void* j, int item, int n) { (*static_cast<const Job*>(j))(item, n); });
+  }
+  static constexpr int kMaxItems = 0xFFFF;
 
   // How many bands work of the given size is worth: one per perBand units,
   // at least 1 and at most bands().
@@ -56,17 +71,20 @@ class BandWorkers {
 
  private:
   using Call = void (*)(const void* job, int band, int count);
+  // Runs count (1..kMaxItems) pieces of the job.
   void RunJob(int count, const void* job, Call call);
   void Loop();
-  // Claims and runs bands of the given generation until none is left.
-  void TakeBands(uint32_t generation);
+  // Claims and runs bands of the given generation until none is left,
+  // from the front of those left or from the back.
+  void TakeBands(uint32_t generation, bool fromFront);
 
   int bands_;
   std::vector<std::thread> threads_;
-  // Generation, band count and next unclaimed band (band_workers.cpp).
+  // Generation and the bands not yet claimed (band_workers.cpp).
   std::atomic<uint64_t> work_{0};
   std::atomic<const void*> job_{nullptr};
   std::atomic<Call> call_{nullptr};
+  std::atomic<int> count_{0};     // bands of the current generation
   std::atomic<int> finished_{0};  // bands of the current generation done
   std::mutex mutex_;
   std::condition_variable start_, done_;

@@ -82,12 +82,15 @@ Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
   // Room for the triangles of a frame as most scenes draw it: a block this
   // large comes from the system as untouched pages that cost nothing until
   // used, and the first frames then fill it without moving it as it grows.
-  triangles_.reserve(kQueuedTriangles);
+  setupOutputs_.resize(1);
+  setupOutputs_[0].triangles.reserve(kQueuedTriangles);
   d3d_->AddRef();
 }
 
 Device::~Device() {
-  triangles_.clear();  // nothing is left to show them
+  setupOutputs_[0].triangles.clear();  // nothing is left to show them
+  queuedDraws_.clear();
+  assembled_.clear();
   pixelStates_.clear();
   UnbindAll();
   backSurface_.reset();

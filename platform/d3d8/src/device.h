@@ -153,7 +153,7 @@ class Device final : public IDirect3DDevice8 {
   // whole frame's work; everything that reads or changes the pixels, the
   // textures or the buffers they use calls this first.
   void Flush() {
-    if (!triangles_.empty()) RasterizeQueued();
+    if (!setupOutputs_[0].triangles.empty() || !queuedDraws_.empty()) RasterizeQueued();
   }
 
   // References resources take on the device, not traced as calls.
@@ -197,6 +197,14 @@ class Device final : public IDirect3DDevice8 {
                const void* indices, bool indices32, UINT indexCount);
   void PreparePixelState(const FvfLayout& layout, PixelState& ps) const;
   void RasterizeQueued();
+  // Sets up one chunk of the triangles that waited into setupOutputs_[1 +
+  // chunk] and, when binCount > 0, sorts it into that many row bins.
+  void SetupChunk(size_t chunk, int binCount);
+  struct SetupOutput;
+  // A list's boxes: their area and union.
+  static void MeasureOutput(SetupOutput& out);
+  // Sorts a list's triangles into binCount bins of 2^kBinShift rows.
+  static void BinOutput(SetupOutput& out, int binCount);
 
   Direct3D* d3d_;
   std::atomic<ULONG> ref_{1};
@@ -216,13 +224,39 @@ class Device final : public IDirect3DDevice8 {
   // Scratch storage of a draw, kept between draws so frames do not allocate.
   VertexSetup vertexSetup_;
   std::vector<uint32_t> indices_;  // the current draw's indices, read once
+  // The queue: the vertices of every draw whose setup waits (the first
+  // queuedVertices_), and their triangles, in order.
   std::vector<AssembledTriangle> assembled_;
   std::vector<ClipVertex> clipVertices_;
   std::vector<SetupVertex> setupVertices_;
+  size_t queuedVertices_ = 0;
   std::vector<uint32_t> screenIndex_;
   std::vector<std::vector<Triangle>> bandTriangles_;  // each band's share of one draw's setup
-  std::vector<Triangle> triangles_;  // set up, waiting to be drawn in order
   std::vector<PixelState> pixelStates_;
+  // What setup of a waiting draw needs of the state at the time of the draw;
+  // its triangles begin at assembled_[firstTriangle].
+  struct QueuedDraw {
+    uint32_t firstTriangle;
+    uint32_t state;  // its PixelState
+    int cull;
+    float guardBand;
+    D3DVIEWPORT8 viewport;
+  };
+  std::vector<QueuedDraw> queuedDraws_;
+  // A list of set-up triangles, their boxes' area and union, and, when bins
+  // are used, each bin's triangles (binned[binStart[b], binStart[b + 1])).
+  struct SetupOutput {
+    std::vector<Triangle> triangles;
+    uint64_t area = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<uint32_t> binStart, binned, binFill;
+  };
+  // [0]: the triangles draws set up at once; [1 + c]: chunk c of those that
+  // waited. Waiting for the draw of the queue, in that order.
+  std::vector<SetupOutput> setupOutputs_;
+  size_t setUpAtOnce_ = 0;  // triangles of the queue its draws set up at once
+  size_t lastQueue_ = 0;    // triangles the last queue drawn had
+  std::vector<uint32_t> busyBins_;  // the bins with any triangles, top to bottom
   std::vector<uint32_t> presentPixels_;
   // The previous present's window and rectangles, and the serial the window
   // system gave it: a present of the same unscaled block sends only what

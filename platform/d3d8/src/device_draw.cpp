@@ -52,6 +52,65 @@ inline void ToScreen(const ClipVertex& c, const D3DVIEWPORT8& vp, bool pretransf
   s.uv[1] = c.uv[1];
 }
 
+// Triangles [from, to) of one draw, as triangleAt gives them (numbered in
+// clip and setup): clipped where they cross a plane, set up with the draw's
+// state, and appended in order to out.
+template <typename TriangleAt>
+void SetUpTriangles(const TriangleAt& triangleAt, size_t from, size_t to, const ClipVertex* clip,
+                    const SetupVertex* setup, uint32_t state, int cull, float guardBand, const D3DVIEWPORT8& vp,
+                    const PixelState& ps, std::vector<Triangle>& out) {
+  ClipVertex polygon[kMaxClippedVertices];
+  SetupVertex projected[kMaxClippedVertices];
+  // Triangles are set up in place at out[count]: room is made ahead, a
+  // chunk at a time, and the list is cut to count at the end.
+  size_t count = out.size();
+  auto room = [&](size_t need) {
+    if (out.size() < count + need) out.resize(count + need + 256);
+  };
+  for (size_t n = from; n < to; ++n) {
+    const AssembledTriangle at = triangleAt(n);
+    const ClipVertex &ca = clip[at.a], &cb = clip[at.b], &cc = clip[at.c];
+    // Flat shading takes the provoking vertex's colours as they left lighting.
+    const ClipVertex& flat = clip[at.provoking];
+    const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
+    if (any == 0) {
+      const SetupVertex &va = setup[at.a], &vb = setup[at.b], &vc = setup[at.c];
+      if (CulledEarly(va, vb, vc, cull)) continue;
+      room(1);
+      Triangle& t = out[count];
+      if (SetupTriangle(va, vb, vc, flat.diffuse, flat.specular, cull, ps, t)) {
+        t.state = state;
+        ++count;
+      }
+      continue;
+    }
+    if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
+    const int n3 = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
+    for (int i = 0; i < n3; ++i) {
+      ScreenVertex s;
+      ToScreen(polygon[i], vp, false, s);
+      ToSetupVertex(s, projected[i]);
+    }
+    room(kMaxClippedVertices);
+    for (int i = 1; i + 1 < n3; ++i) {
+      Triangle& t = out[count];
+      if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat.diffuse, flat.specular, cull, ps, t)) {
+        t.state = state;
+        ++count;
+      }
+    }
+  }
+  out.resize(count);
+}
+
+// Triangles that waited are set up in chunks of kSetupChunk, and drawn by
+// bins of 2^kBinShift rows; each chunk and then each bin is one item any
+// free thread takes. A queue of fewer than kSharedSetup triangles is set up
+// on the calling thread: waking another costs more than it would save.
+constexpr size_t kSetupChunk = 256;
+constexpr int kBinShift = 4;
+constexpr size_t kSharedSetup = 4096;
+
 std::string PrimitiveArgs(D3DPRIMITIVETYPE type) { return names::Primitive(type); }
 
 }  // namespace
@@ -169,11 +228,32 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   if (last >= vertexCount) return D3DERR_INVALIDCALL;  // a vertex past the end of the buffer
   const UINT used = last - first + 1;
 
+  // The queue is drawn first when this draw would take it past its limits:
+  // the state index fits, and the queue does not grow without end.
+  if (pixelStates_.size() >= 4096 || setupOutputs_[0].triangles.size() >= (1u << 20) ||
+      assembled_.size() + primitiveCount > (1u << 20) || queuedVertices_ + used > (1u << 20))
+    Flush();
+  // On one thread nothing is gained by waiting, and neither is it in a frame
+  // with fewer triangles than are worth sharing (judged by the last frame):
+  // such a draw is set up at once, while its vertices are still in the
+  // cache, and its vertices make room for the next draw's. Once a frame
+  // grows past that, its later draws wait and are set up together, in
+  // chunks any free thread takes, when the queue is drawn.
+  const bool atOnce = workers_.threads() == 1 || (queuedDraws_.empty() && lastQueue_ < kSharedSetup &&
+                                                  setUpAtOnce_ + primitiveCount < kSharedSetup);
+
   const D3DVIEWPORT8& vp = state_.viewport;
   const float guardBand = std::max(1.0f, 16384.0f / static_cast<float>(std::max<DWORD>(vp.Width, vp.Height)));
   PrepareVertexSetup(state_, layout, guardBand, vertexSetup_);
-  clipVertices_.resize(used);
-  setupVertices_.resize(used);
+  // The vertex arrays only grow; this draw's follow those of the draws that
+  // wait (none when it is set up at once).
+  const size_t vertexBase = queuedVertices_;
+  if (clipVertices_.size() < vertexBase + used) {
+    clipVertices_.resize(vertexBase + used);
+    setupVertices_.resize(vertexBase + used);
+  }
+  ClipVertex* const clipped = clipVertices_.data() + vertexBase;
+  SetupVertex* const projected = setupVertices_.data() + vertexBase;
   const uint8_t* firstVertex = vertices + static_cast<size_t>(first) * stride;
   const bool pretransformed = layout.pretransformed;
   // Vertices [from, to): transform, light, and map those inside to the
@@ -181,12 +261,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   auto processRange = [&](UINT from, UINT to) {
     if (from >= to) return;
     vokd3d8::ProcessVertices(vertexSetup_, firstVertex + static_cast<size_t>(from) * stride, stride, to - from,
-                             clipVertices_.data() + from);
+                             clipped + from);
     ScreenVertex s;
     for (UINT i = from; i < to; ++i)
-      if (clipVertices_[i].outcode == 0) {
-        ToScreen(clipVertices_[i], vp, pretransformed, s);
-        ToSetupVertex(s, setupVertices_[i]);
+      if (clipped[i].outcode == 0) {
+        ToScreen(clipped[i], vp, pretransformed, s);
+        ToSetupVertex(s, projected[i]);
       }
   };
   // A band for every so many vertices or triangles: smaller draws are not
@@ -197,72 +277,48 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
                  static_cast<UINT>(uint64_t{used} * (band + 1) / bands));
   });
 
-  // Queue limits: the state index fits, and the queue does not grow without end.
-  if (pixelStates_.size() >= 4096 || triangles_.size() >= (1u << 20)) Flush();
   pixelStates_.emplace_back();
   PixelState& ps = pixelStates_.back();
   PreparePixelState(layout, ps);
   const uint32_t stateIndex = static_cast<uint32_t>(pixelStates_.size() - 1);
   const int cull = static_cast<int>(state_.renderStates[D3DRS_CULLMODE]);
-  const size_t queuedBefore = triangles_.size();
   // Lists are read straight from the indices (or the vertex order); strips
   // and fans are assembled first.
   const bool list = type == D3DPT_TRIANGLELIST;
   const uint32_t* listIndices = indices ? indices_.data() : nullptr;
-  assembled_.clear();
-  if (!list) AssembleTriangles(type, primitiveCount, listIndices, first, assembled_);
-  auto triangleAt = [&](size_t n) -> AssembledTriangle {
-    if (!list) return assembled_[n];
+  auto listTriangle = [&](size_t n) -> AssembledTriangle {
     const uint32_t e = static_cast<uint32_t>(3 * n);
     if (!listIndices) return {e, e + 1, e + 2, e};
     const uint32_t a = listIndices[e] - first;
     return {a, listIndices[e + 1] - first, listIndices[e + 2] - first, a};
   };
-  // Assembled triangles [from, to): clipped where they cross a plane, set
-  // up, and appended in order to out.
-  auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
-    ClipVertex polygon[kMaxClippedVertices];
-    SetupVertex projected[kMaxClippedVertices];
-    // Triangles are set up in place at out[count]: room is made ahead, a
-    // chunk at a time, and the list is cut to count at the end.
-    size_t count = out.size();
-    auto room = [&](size_t need) {
-      if (out.size() < count + need) out.resize(count + need + 256);
-    };
-    for (size_t n = from; n < to; ++n) {
-      const AssembledTriangle at = triangleAt(n);
-      const ClipVertex &ca = clipVertices_[at.a], &cb = clipVertices_[at.b], &cc = clipVertices_[at.c];
-      // Flat shading takes the provoking vertex's colours as they left lighting.
-      const ClipVertex& flat = clipVertices_[at.provoking];
-      const uint32_t any = ca.outcode | cb.outcode | cc.outcode;
-      if (any == 0) {
-        const SetupVertex &va = setupVertices_[at.a], &vb = setupVertices_[at.b], &vc = setupVertices_[at.c];
-        if (CulledEarly(va, vb, vc, cull)) continue;
-        room(1);
-        Triangle& t = out[count];
-        if (SetupTriangle(va, vb, vc, flat.diffuse, flat.specular, cull, ps, t)) {
-          t.state = stateIndex;
-          ++count;
-        }
-        continue;
-      }
-      if (ca.outcode & cb.outcode & cc.outcode) continue;  // wholly outside one plane
-      const int n3 = ClipTriangle(ca, cb, cc, any, guardBand, polygon);
-      for (int i = 0; i < n3; ++i) {
-        ScreenVertex s;
-        ToScreen(polygon[i], vp, false, s);
-        ToSetupVertex(s, projected[i]);
-      }
-      room(kMaxClippedVertices);
-      for (int i = 1; i + 1 < n3; ++i) {
-        Triangle& t = out[count];
-        if (SetupTriangle(projected[0], projected[i], projected[i + 1], flat.diffuse, flat.specular, cull, ps, t)) {
-          t.state = stateIndex;
-          ++count;
-        }
-      }
+
+  if (!atOnce) {
+    // The triangles wait in the queue, numbered in the queue's vertices.
+    const size_t before = assembled_.size();
+    if (list) {
+      assembled_.resize(before + primitiveCount);
+      for (size_t n = 0; n < primitiveCount; ++n) assembled_[before + n] = listTriangle(n);
+    } else {
+      AssembleTriangles(type, primitiveCount, listIndices, first, assembled_);
     }
-    out.resize(count);
+    const uint32_t base = static_cast<uint32_t>(vertexBase);
+    for (size_t n = before; n < assembled_.size(); ++n) {
+      AssembledTriangle& at = assembled_[n];
+      at.a += base, at.b += base, at.c += base, at.provoking += base;
+    }
+    queuedDraws_.push_back({static_cast<uint32_t>(before), stateIndex, cull, guardBand, vp});
+    queuedVertices_ += used;
+    return D3D_OK;
+  }
+
+  std::vector<Triangle>& queued = setupOutputs_[0].triangles;
+  const size_t queuedBefore = queued.size();
+  assembled_.clear();
+  if (!list) AssembleTriangles(type, primitiveCount, listIndices, first, assembled_);
+  auto triangleAt = [&](size_t n) -> AssembledTriangle { return list ? listTriangle(n) : assembled_[n]; };
+  auto setupRange = [&](size_t from, size_t to, std::vector<Triangle>& out) {
+    SetUpTriangles(triangleAt, from, to, clipped, projected, stateIndex, cull, guardBand, vp, ps, out);
   };
   const size_t total = primitiveCount;
   const int setupBands = workers_.BandsFor(total, kTrianglesPerBand);
@@ -284,12 +340,14 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
     });
     for (int b = 0; b < setupBands; ++b) {
       const std::vector<Triangle>& part = bandTriangles_[static_cast<size_t>(b)];
-      triangles_.insert(triangles_.end(), part.begin(), part.end());
+      queued.insert(queued.end(), part.begin(), part.end());
     }
   } else {
-    setupRange(0, total, triangles_);
+    setupRange(0, total, queued);
   }
-  if (triangles_.size() == queuedBefore) pixelStates_.pop_back();  // nothing to draw from this call
+  assembled_.clear();
+  setUpAtOnce_ += total;
+  if (queued.size() == queuedBefore) pixelStates_.pop_back();  // nothing to draw from this call
   return D3D_OK;
 }
 
@@ -382,23 +440,120 @@ void Device::PreparePixelState(const FvfLayout& layout, PixelState& ps) const {
   SelectSpanKernel(ps);
 }
 
-void Device::RasterizeQueued() {
-  RenderTarget rt = frame_.Target();
-  // A band for every 65536 pixels of the triangles' boxes: a frame with
-  // less to draw stays on the calling thread.
+void Device::SetupChunk(size_t chunk, int binCount) {
+  SetupOutput& out = setupOutputs_[1 + chunk];
+  out.triangles.clear();
+  const size_t from = chunk * kSetupChunk, to = std::min(assembled_.size(), from + kSetupChunk);
+  // The draw of the first triangle: the last to begin at or before it.
+  size_t draw = static_cast<size_t>(
+      std::upper_bound(queuedDraws_.begin(), queuedDraws_.end(), from,
+                       [](size_t n, const QueuedDraw& d) { return n < d.firstTriangle; }) -
+      queuedDraws_.begin() - 1);
+  for (size_t n = from; n < to; ++draw) {
+    const QueuedDraw& d = queuedDraws_[draw];
+    const size_t end = draw + 1 < queuedDraws_.size() ? std::min<size_t>(to, queuedDraws_[draw + 1].firstTriangle) : to;
+    SetUpTriangles([this](size_t k) { return assembled_[k]; }, n, end, clipVertices_.data(), setupVertices_.data(),
+                   d.state, d.cull, d.guardBand, d.viewport, pixelStates_[d.state], out.triangles);
+    n = end;
+  }
+  MeasureOutput(out);
+  if (binCount > 0) BinOutput(out, binCount);
+}
+
+void Device::MeasureOutput(SetupOutput& out) {
+  // In locals: stores to out could alias the triangles and be redone per triangle.
   uint64_t area = 0;
-  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;  // the boxes' union, inclusive
-  for (const Triangle& t : triangles_) {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  for (const Triangle& t : out.triangles) {
     area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
     x0 = std::min(x0, t.xmin), y0 = std::min(y0, t.ymin);
     x1 = std::max(x1, t.xmax), y1 = std::max(y1, t.ymax);
   }
+  out.area = area;
+  out.x0 = x0, out.y0 = y0, out.x1 = x1, out.y1 = y1;
+}
+
+void Device::BinOutput(SetupOutput& out, int binCount) {
+  auto binOf = [binCount](int y) { return std::clamp(y >> kBinShift, 0, binCount - 1); };
+  out.binStart.assign(static_cast<size_t>(binCount) + 1, 0);
+  for (const Triangle& t : out.triangles)
+    for (int b = binOf(t.ymin), last = binOf(t.ymax); b <= last; ++b) ++out.binStart[static_cast<size_t>(b) + 1];
+  for (int b = 0; b < binCount; ++b) out.binStart[static_cast<size_t>(b) + 1] += out.binStart[static_cast<size_t>(b)];
+  out.binned.resize(out.binStart[static_cast<size_t>(binCount)]);
+  out.binFill.assign(out.binStart.begin(), out.binStart.end() - 1);
+  for (size_t n = 0; n < out.triangles.size(); ++n) {
+    const Triangle& t = out.triangles[n];
+    for (int b = binOf(t.ymin), last = binOf(t.ymax); b <= last; ++b)
+      out.binned[out.binFill[static_cast<size_t>(b)]++] = static_cast<uint32_t>(n);
+  }
+}
+
+void Device::RasterizeQueued() {
+  RenderTarget rt = frame_.Target();
+  const bool several = workers_.threads() > 1 && rt.height > 0;
+  const int binCount = several ? ((rt.height - 1) >> kBinShift) + 1 : 0;
+  // Output 0 holds what draws set up at once; the chunks of the triangles
+  // that waited follow.
+  const size_t waiting = (assembled_.size() + kSetupChunk - 1) / kSetupChunk;
+  const size_t outputs = 1 + waiting;
+  if (setupOutputs_.size() < outputs) setupOutputs_.resize(outputs);
+  MeasureOutput(setupOutputs_[0]);
+  // Shared chunks sort themselves into bins; the others are sorted only if
+  // the bins are used (below).
+  const bool shared = assembled_.size() >= kSharedSetup;
+  if (!shared) {
+    for (size_t c = 0; c < waiting; ++c) SetupChunk(c, 0);
+  } else {
+    workers_.RunItems(static_cast<int>(std::min<size_t>(waiting, BandWorkers::kMaxItems)), [&](int item, int) {
+      for (size_t c = static_cast<size_t>(item); c < waiting; c += BandWorkers::kMaxItems) SetupChunk(c, binCount);
+    });
+  }
+  // A frame with less than 65536 pixels of triangle boxes per thread stays on
+  // the calling thread.
+  uint64_t area = 0;
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;  // the boxes' union, inclusive
+  for (size_t c = 0; c < outputs; ++c) {
+    const SetupOutput& out = setupOutputs_[c];
+    area += out.area;
+    x0 = std::min(x0, out.x0), y0 = std::min(y0, out.y0);
+    x1 = std::max(x1, out.x1), y1 = std::max(y1, out.y1);
+  }
   if (x0 <= x1) frame_.Drawn(x0, y0, x1 + 1, y1 + 1);
-  constexpr int kBlockShift = 3;  // bands take turns by blocks of 8 rows
-  workers_.Run(workers_.BandsFor(area, 65536), [&](int band, int bands) {
-    RasterizeBand(triangles_.data(), triangles_.size(), pixelStates_.data(), rt, band, bands, kBlockShift);
-  });
-  triangles_.clear();
+  if (!several || workers_.BandsFor(area, 65536) == 1) {
+    for (size_t c = 0; c < outputs; ++c) {
+      const std::vector<Triangle>& tris = setupOutputs_[c].triangles;
+      RasterizeBand(tris.data(), tris.size(), pixelStates_.data(), rt, 0, 1, 0);
+    }
+  } else {
+    BinOutput(setupOutputs_[0], binCount);
+    if (!shared)
+      for (size_t c = 1; c < outputs; ++c) BinOutput(setupOutputs_[c], binCount);
+    // The bins with any triangles, top to bottom: in a run of like frames
+    // each thread then takes about the same rows each time (BandWorkers).
+    busyBins_.clear();
+    for (int b = 0; b < binCount; ++b) {
+      bool busy = false;
+      for (size_t c = 0; c < outputs && !busy; ++c)
+        busy = setupOutputs_[c].binStart[static_cast<size_t>(b) + 1] > setupOutputs_[c].binStart[static_cast<size_t>(b)];
+      if (busy) busyBins_.push_back(static_cast<uint32_t>(b));
+    }
+    if (!busyBins_.empty()) workers_.RunItems(static_cast<int>(busyBins_.size()), [&](int item, int) {
+      const uint32_t b = busyBins_[static_cast<size_t>(item)];
+      for (size_t c = 0; c < outputs; ++c) {
+        const SetupOutput& out = setupOutputs_[c];
+        const uint32_t begin = out.binStart[b], end = out.binStart[b + 1];
+        if (begin < end)
+          RasterizeBand(out.triangles.data(), out.binned.data() + begin, end - begin, pixelStates_.data(), rt,
+                        static_cast<int>(b), binCount, kBinShift);
+      }
+    });
+  }
+  setupOutputs_[0].triangles.clear();
+  lastQueue_ = setUpAtOnce_ + assembled_.size();
+  setUpAtOnce_ = 0;
+  assembled_.clear();
+  queuedDraws_.clear();
+  queuedVertices_ = 0;
   pixelStates_.clear();
 }
 

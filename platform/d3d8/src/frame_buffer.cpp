@@ -151,10 +151,16 @@ void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t ar
       }
     }
   };
-  // A band for every 262144 pixels: filling memory is fast, and the viewer's
-  // clears of a window or so stay on the calling thread.
+  // Filling memory is fast: the viewer's clears of a window or so stay on
+  // the calling thread. Larger ones are cut into pieces of 65536 pixels that
+  // free threads take, so that a thread held up leaves its share to others.
   const int span = std::max(doColour ? c[2] - c[0] : 0, doDepth ? d[2] - d[0] : 0);
-  workers.Run(workers.BandsFor(static_cast<uint64_t>(rows) * static_cast<uint64_t>(span), 262144), job);
+  const uint64_t pixels = static_cast<uint64_t>(rows) * static_cast<uint64_t>(span);
+  if (workers.BandsFor(pixels, 262144) == 1) {
+    job(0, 1);
+  } else {
+    workers.RunItems(static_cast<int>(std::min<uint64_t>(pixels / 65536, static_cast<uint64_t>(rows))), job);
+  }
 }
 
 bool BuildPresentBlock(const Image& back, const RECT& src, const RECT& dst, int clientW, int clientH,

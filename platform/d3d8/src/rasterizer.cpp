@@ -268,14 +268,15 @@ template <class Span>
   }
 }
 
-// Draws the band's rows of consecutive triangles of one state, in order.
-using TriangleFunction = void (*)(const Triangle* triangles, size_t count, const PixelState&, const RenderTarget&,
-                                  int band, int bands, int blockShift);
+// Draws the band's rows of count triangles of one state, in order: the
+// triangles[order[n]], or the consecutive triangles[n] when order is null.
+using TriangleFunction = void (*)(const Triangle* triangles, const uint32_t* order, size_t count, const PixelState&,
+                                  const RenderTarget&, int band, int bands, int blockShift);
 
-void ShadeTriangles(const Triangle* triangles, size_t count, const PixelState& ps, const RenderTarget& rt, int band,
-                    int bands, int blockShift) {
+void ShadeTriangles(const Triangle* triangles, const uint32_t* order, size_t count, const PixelState& ps,
+                    const RenderTarget& rt, int band, int bands, int blockShift) {
   for (size_t n = 0; n < count; ++n) {
-    const Triangle& t = triangles[n];
+    const Triangle& t = triangles[order ? order[n] : n];
     ForEachSpan(t, band, bands, blockShift, [&](int y, int lo, int hi) { ShadeSpan(t, ps, rt, y, lo, hi); });
   }
 }
@@ -635,7 +636,19 @@ void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* st
     size_t end = n + 1;
     while (end < count && triangles[end].state == state) ++end;
     const PixelState& ps = states[state];
-    KernelFor(ps)(triangles + n, end - n, ps, rt, band, bands, blockShift);
+    KernelFor(ps)(triangles + n, nullptr, end - n, ps, rt, band, bands, blockShift);
+    n = end;
+  }
+}
+
+void RasterizeBand(const Triangle* triangles, const uint32_t* order, size_t count, const PixelState* states,
+                   const RenderTarget& rt, int band, int bands, int blockShift) {
+  for (size_t n = 0; n < count;) {
+    const uint32_t state = triangles[order[n]].state;
+    size_t end = n + 1;
+    while (end < count && triangles[order[end]].state == state) ++end;
+    const PixelState& ps = states[state];
+    KernelFor(ps)(triangles, order + n, end - n, ps, rt, band, bands, blockShift);
     n = end;
   }
 }

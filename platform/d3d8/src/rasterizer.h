@@ -137,6 +137,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 void RasterizeBand(const Triangle* triangles, size_t count, const PixelState* states, const RenderTarget& target,
                    int band, int bands, int blockShift);
 
+// The same for the triangles[order[n]], n in [0, count), in that order; a
+// triangle named twice would be drawn twice.
+void RasterizeBand(const Triangle* triangles, const uint32_t* order, size_t count, const PixelState* states,
+                   const RenderTarget& target, int band, int bands, int blockShift);
+
 }  // namespace vokd3d8
 
 #endif  // VOK_D3D8_RASTERIZER_H
