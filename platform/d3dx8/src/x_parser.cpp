@@ -505,14 +505,7 @@ class Walker {
     }
     for (; f < nF; ++f) {
       uint32_t n;
-      if (!r_.ReadDword(&n)) return false;
-      if (first) {
-        if (n > r_.MaxValues() || n < 3) return false;
-        (*sizes)[f] = n;
-      } else if (n != (*sizes)[f]) {
-        return false;
-      }
-      if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+      if (!r_.ReadDword(&n) || !FaceSize(n, f, first, sizes, corners, used)) return false;
       if (!r_.ReadDwords(corners->data() + used, n)) return false;
       used += n;
     }
@@ -522,6 +515,21 @@ class Walker {
     *face = nF;
     *corner = used;
     return !bad;
+  }
+
+  // Face f's corner count n: at least three and within what the file can
+  // hold on the first list, the first list's count on the second; room made
+  // for its corners after the first `used`.
+  bool FaceSize(uint32_t n, uint32_t f, bool first, RawVector<uint32_t>* sizes, RawVector<uint32_t>* corners,
+                size_t used) {
+    if (first) {
+      if (n > r_.MaxValues() || n < 3) return false;
+      (*sizes)[f] = n;
+    } else if (n != (*sizes)[f]) {
+      return false;
+    }
+    if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+    return true;
   }
 
   // The faces of UncheckedPolygons from the text, their integers read many
@@ -542,13 +550,7 @@ class Walker {
         if (have == 0) break;
       }
       const uint32_t n = buffer[at];
-      if (first) {
-        if (n > r_.MaxValues() || n < 3) return false;
-        (*sizes)[f] = n;
-      } else if (n != (*sizes)[f]) {
-        return false;
-      }
-      if (corners->size() < used + n) corners->resize(std::max(2 * corners->size(), used + n));
+      if (!FaceSize(n, f, first, sizes, corners, used)) return false;
       uint32_t* c = corners->data() + used;
       const size_t here = std::min<size_t>(n, have - at - 1);
       std::copy_n(buffer + at + 1, here, c);
