@@ -15,6 +15,17 @@ int Covered(const std::vector<uint32_t>& pixels) {
   return n;
 }
 
+// A device of w x h with that many threads, blending by source alpha over
+// what is drawn, so that the order of every pixel's triangles shows.
+IDirect3DDevice8* BlendingDeviceWithThreads(IDirect3D8* d3d, const char* threads, UINT w, UINT h) {
+  IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, w, h);
+  if (!device) return nullptr;
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  return device;
+}
+
 }  // namespace
 
 TEST_F(RasterTest, AFiveByFiveQuadCoversTwentyFivePixels) {
@@ -190,15 +201,12 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
   constexpr UINT kW = 1024, kH = 520;  // 532 480 pixels: the whole clear is split too
   auto render = [](const char* threads) {
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, kW, kH);
+    IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, kW, kH);
     EXPECT_NE(device, nullptr);
     if (!device) {
       d3d->Release();
       return std::vector<uint32_t>();
     }
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
     const D3DRECT rects[] = {{10, 7, 300, 233}, {40, 50, 41, 200}};
@@ -307,15 +315,12 @@ TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
   constexpr UINT kW = 640, kH = 200;
   auto render = [](const char* threads) {
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, kW, kH);
+    IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, kW, kH);
     EXPECT_NE(device, nullptr);
     if (!device) {
       d3d->Release();
       return std::vector<uint32_t>();
     }
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device->SetVertexShader(kScreenFvf);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0);
     uint32_t seed = 777;
