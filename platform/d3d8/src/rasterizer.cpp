@@ -455,7 +455,6 @@ inline Iv Select(Iv mask, Iv a, Iv b) {
 }
 inline Iv Min(Iv a, Iv b) { return {_mm256_min_epi32(a.v, b.v)}; }
 inline Iv Max(Iv a, Iv b) { return {_mm256_max_epi32(a.v, b.v)}; }
-inline Iv operator|(Iv a, Iv b) { return {_mm256_or_si256(a.v, b.v)}; }
 inline Iv ShiftLeft(Iv a, int n) { return {_mm256_sll_epi32(a.v, _mm_cvtsi32_si128(n))}; }
 template <int kShift>
 inline Iv ShiftLeft(Iv a) { return {_mm256_slli_epi32(a.v, kShift)}; }
