@@ -47,6 +47,30 @@ inline IDirect3DDevice8* DeviceWithThreads(IDirect3D8* d3d, const char* threads,
   return device;
 }
 
+// The back buffer's 32-bit words, row after row, read through an image
+// surface; *width (if given) gets its width.
+inline std::vector<uint32_t> BackBufferWords(IDirect3DDevice8* device, UINT* width = nullptr) {
+  IDirect3DSurface8* back = nullptr;
+  EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  if (!back) return {};
+  D3DSURFACE_DESC desc;
+  EXPECT_EQ(back->GetDesc(&desc), D3D_OK);
+  IDirect3DSurface8* image = nullptr;
+  EXPECT_EQ(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &image), D3D_OK);
+  EXPECT_EQ(device->CopyRects(back, nullptr, 0, image, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr;
+  EXPECT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  std::vector<uint32_t> words(static_cast<size_t>(desc.Width) * desc.Height);
+  for (UINT y = 0; y < desc.Height; ++y)
+    std::memcpy(words.data() + static_cast<size_t>(y) * desc.Width,
+                static_cast<const uint8_t*>(lr.pBits) + static_cast<size_t>(y) * lr.Pitch, 4 * desc.Width);
+  image->UnlockRect();
+  image->Release();
+  back->Release();
+  if (width) *width = desc.Width;
+  return words;
+}
+
 class DeviceTest : public ::testing::Test {
  protected:
   static constexpr UINT kWidth = 32, kHeight = 32;
@@ -76,26 +100,8 @@ class DeviceTest : public ::testing::Test {
 
   // The back buffer as 0xRRGGBB values (the X byte is dropped).
   std::vector<uint32_t> ReadBack() {
-    IDirect3DSurface8* back = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    D3DSURFACE_DESC desc;
-    EXPECT_EQ(back->GetDesc(&desc), D3D_OK);
-    IDirect3DSurface8* image = nullptr;
-    EXPECT_EQ(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &image), D3D_OK);
-    EXPECT_EQ(device->CopyRects(back, nullptr, 0, image, nullptr), D3D_OK);
-    D3DLOCKED_RECT lr;
-    EXPECT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<uint32_t> pixels(static_cast<size_t>(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y)
-      for (UINT x = 0; x < desc.Width; ++x) {
-        uint32_t p;
-        std::memcpy(&p, static_cast<const uint8_t*>(lr.pBits) + y * lr.Pitch + 4 * x, 4);
-        pixels[y * desc.Width + x] = p & 0x00FFFFFFu;
-      }
-    image->UnlockRect();
-    image->Release();
-    back->Release();
-    width = desc.Width;
+    std::vector<uint32_t> pixels = BackBufferWords(device, &width);
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     return pixels;
   }
   uint32_t Pixel(const std::vector<uint32_t>& p, UINT x, UINT y) const { return p[y * width + x]; }

@@ -271,17 +271,7 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
     }
     EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400, v.data(), sizeof(ScreenVertex)), D3D_OK);
     device->EndScene();
-    IDirect3DSurface8 *back = nullptr, *image = nullptr;
-    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
-    device->CreateImageSurface(kW, kH, D3DFMT_X8R8G8B8, &image);
-    device->CopyRects(back, nullptr, 0, image, nullptr);
-    D3DLOCKED_RECT lr;
-    image->LockRect(&lr, nullptr, 0);
-    std::vector<uint32_t> out(static_cast<const uint32_t*>(lr.pBits),
-                              static_cast<const uint32_t*>(lr.pBits) + kW * kH);
-    image->UnlockRect();
-    image->Release();
-    back->Release();
+    std::vector<uint32_t> out = BackBufferWords(device);
     device->Release();
     d3d->Release();
     return out;
@@ -360,16 +350,7 @@ TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
       }
       device->EndScene();
     }
-    IDirect3DSurface8 *back = nullptr, *image = nullptr;
-    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
-    device->CreateImageSurface(kW, kH, D3DFMT_X8R8G8B8, &image);
-    device->CopyRects(back, nullptr, 0, image, nullptr);
-    D3DLOCKED_RECT lr;
-    image->LockRect(&lr, nullptr, 0);
-    std::vector<uint32_t> out(static_cast<const uint32_t*>(lr.pBits), static_cast<const uint32_t*>(lr.pBits) + kW * kH);
-    image->UnlockRect();
-    image->Release();
-    back->Release();
+    std::vector<uint32_t> out = BackBufferWords(device);
     device->Release();
     d3d->Release();
     return out;
