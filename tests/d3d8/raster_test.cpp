@@ -367,3 +367,113 @@ TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
     EXPECT_EQ(differ, 0u) << threads << " threads";
   }
 }
+
+// Draws from vertex buffers in a frame large enough for its vertices to wait
+// until the queue is drawn: a buffer rewritten through a lock between two
+// draws, and one released while a draw of it waits. Each draw must see the
+// bytes its buffer held when it was made, as one thread (which never waits)
+// sees them.
+TEST(RasterThreadsTest, WaitingDrawsSeeTheirVertexBuffersAsTheyWereAtTheDraw) {
+  constexpr UINT kW = 320, kH = 240;
+  constexpr int kCols = 48, kRows = 48;  // 4608 triangles a draw
+  auto render = [](const char* threads) {
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, kW, kH);
+    EXPECT_NE(device, nullptr);
+    if (!device) {
+      d3d->Release();
+      return std::vector<uint32_t>();
+    }
+    // A lit grid over [-1, 1]^2 with normals that vary across it.
+    auto grid = [](float lift) {
+      std::vector<LitVertex> v;
+      for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i <= kCols; ++i) {
+          const float x = -1.0f + 2.0f * static_cast<float>(i) / kCols, y = -1.0f + 2.0f * static_cast<float>(j) / kRows;
+          v.push_back({x, y + lift, 0.5f, x * 0.7f, y * 0.7f - lift, -1.0f, 0, 0});
+        }
+      return v;
+    };
+    std::vector<WORD> indices;
+    for (int j = 0; j < kRows; ++j)
+      for (int i = 0; i < kCols; ++i) {
+        const WORD a = static_cast<WORD>(j * (kCols + 1) + i), b = static_cast<WORD>(a + kCols + 1);
+        indices.insert(indices.end(), {a, b, static_cast<WORD>(a + 1), b, static_cast<WORD>(b + 1),
+                                       static_cast<WORD>(a + 1)});
+      }
+    const UINT vertexCount = (kCols + 1) * (kRows + 1), triangles = static_cast<UINT>(indices.size() / 3);
+    auto makeBuffer = [&](const std::vector<LitVertex>& v) {
+      IDirect3DVertexBuffer8* vb = nullptr;
+      EXPECT_EQ(device->CreateVertexBuffer(static_cast<UINT>(v.size() * sizeof(LitVertex)), 0, 0x112, D3DPOOL_MANAGED,
+                                           &vb),
+                D3D_OK);
+      BYTE* p = nullptr;
+      vb->Lock(0, 0, &p, 0);
+      std::memcpy(p, v.data(), v.size() * sizeof(LitVertex));
+      vb->Unlock();
+      return vb;
+    };
+    IDirect3DIndexBuffer8* ib = nullptr;
+    device->CreateIndexBuffer(static_cast<UINT>(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
+    BYTE* p = nullptr;
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices.data(), indices.size() * 2);
+    ib->Unlock();
+    IDirect3DVertexBuffer8* kept = makeBuffer(grid(0.0f));
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.9f, 0.7f, 0.5f, 0.0f};
+    light.Direction = {0.3f, -0.2f, 1.0f};
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    D3DMATERIAL8 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 0.5f};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetVertexShader(0x112);
+    device->SetIndices(ib, 0);
+    // The first frame makes the device let the second one's draws wait.
+    for (int frame = 0; frame < 2; ++frame) {
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      device->BeginScene();
+      device->SetStreamSource(0, kept, sizeof(LitVertex));
+      EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles), D3D_OK);
+      // Rewritten in place: the draw above keeps the old vertices.
+      const std::vector<LitVertex> lifted = grid(0.25f * static_cast<float>(frame + 1));
+      kept->Lock(0, 0, &p, 0);
+      std::memcpy(p, lifted.data(), lifted.size() * sizeof(LitVertex));
+      kept->Unlock();
+      EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles / 2), D3D_OK);
+      // Drawn, unbound and released before the queue is drawn.
+      IDirect3DVertexBuffer8* passing = makeBuffer(grid(-0.3f));
+      device->SetStreamSource(0, passing, sizeof(LitVertex));
+      EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles), D3D_OK);
+      device->SetStreamSource(0, kept, sizeof(LitVertex));
+      EXPECT_EQ(passing->Release(), 0u);
+      device->EndScene();
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    std::vector<uint32_t> out = BackBufferWords(device);
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    kept->Release();
+    ib->Release();
+    device->Release();
+    d3d->Release();
+    return out;
+  };
+  const auto one = render("1");
+  // All three draws show: rows the lifted grid alone covers, and rows of the
+  // lowered one.
+  ASSERT_EQ(one.size(), size_t{kW * kH});
+  EXPECT_NE(one[5 * kW + kW / 2] & 0xFFFFFF, 0u);
+  EXPECT_NE(one[(kH - 5) * kW + kW / 2] & 0xFFFFFF, 0u);
+  for (const char* threads : {"2", "3", "7"}) {
+    const auto other = render(threads);
+    ASSERT_EQ(other.size(), one.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < one.size(); ++i) differ += one[i] != other[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
+}

@@ -1,6 +1,8 @@
 // Vertex and index buffers: system-memory bytes, locked by range.
 #include "buffers.h"
 
+#include <type_traits>
+
 #include "device.h"
 #include "trace.h"
 
@@ -50,6 +52,7 @@ ULONG ReleaseBuffer(Buffer* self, BufferStore& store) {
   if (n == 0) {
     Device* d = store.device();
     if (store.bound == 0) {
+      if constexpr (std::is_same_v<Buffer, VertexBuffer>) d->VertexBufferChanging(store);
       d->Unregister(self);
       delete self;
     }
@@ -139,6 +142,7 @@ D3DRESOURCETYPE VertexBuffer::GetType() {
   return D3DRTYPE_VERTEXBUFFER;
 }
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+  store_.device()->VertexBufferChanging(store_);  // waiting draws read the bytes as they are now
   return LockBuffer(store_, offset, size, data, flags);
 }
 HRESULT VertexBuffer::Unlock() { return UnlockBuffer(store_); }
@@ -154,6 +158,7 @@ void VertexBuffer::Unbind() {
 }
 void VertexBuffer::MaybeDestroy() {
   if (store_.ref == 0 && store_.bound == 0) {
+    store_.device()->VertexBufferChanging(store_);
     store_.device()->Unregister(this);
     delete this;
   }

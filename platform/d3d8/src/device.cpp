@@ -92,6 +92,7 @@ Device::~Device() {
   queuedDraws_.clear();
   assembled_.clear();
   pixelStates_.clear();
+  waitingVertices_.clear();
   UnbindAll();
   backSurface_.reset();
   depthSurface_.reset();

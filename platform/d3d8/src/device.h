@@ -23,6 +23,7 @@
 
 namespace vokd3d8 {
 
+class BufferStore;
 class Direct3D;
 
 class Device final : public IDirect3DDevice8 {
@@ -156,6 +157,10 @@ class Device final : public IDirect3DDevice8 {
     if (!setupOutputs_[0].triangles.empty() || !queuedDraws_.empty()) RasterizeQueued();
   }
 
+  // A vertex buffer is about to be written or to go: the waiting vertices
+  // read from it are processed first.
+  void VertexBufferChanging(const BufferStore& store);
+
   // References resources take on the device, not traced as calls.
   void AddRefInternal() { ++ref_; }
   void ReleaseInternal();
@@ -193,10 +198,14 @@ class Device final : public IDirect3DDevice8 {
 
   // Draws count vertices' worth of primitives. indices (16 or 32 bit) may be
   // null for non-indexed draws; vertices has vertexCount vertices.
-  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
-               const void* indices, bool indices32, UINT indexCount);
+  // source is the vertex buffer the vertices are in, or null for the
+  // caller's memory.
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BufferStore* source, const uint8_t* vertices,
+               UINT vertexCount, UINT stride, const void* indices, bool indices32, UINT indexCount);
   void PreparePixelState(const FvfLayout& layout, PixelState& ps) const;
   void RasterizeQueued();
+  // Processes the vertices that wait, shared by the threads when shared.
+  void ProcessWaitingVertices(bool shared);
   // Sets up one chunk of the triangles that waited into setupOutputs_[1 +
   // chunk] and, when binCount > 0, sorts it into that many row bins.
   void SetupChunk(size_t chunk, int binCount);
@@ -243,6 +252,21 @@ class Device final : public IDirect3DDevice8 {
     D3DVIEWPORT8 viewport;
   };
   std::vector<QueuedDraw> queuedDraws_;
+  // The vertices of waiting draws that come from vertex buffers: processed
+  // when the queue is drawn, in pieces any free thread takes.
+  struct WaitingVertices {
+    const BufferStore* source;
+    const uint8_t* first;  // the draw's first vertex
+    UINT stride, count;
+    size_t base;     // where they go in clipVertices_ and setupVertices_
+    uint32_t setup;  // their draw's waitingSetups_ entry
+    D3DVIEWPORT8 viewport;
+  };
+  std::vector<WaitingVertices> waitingVertices_;
+  // Entries are reused, not freed, so that their lights keep their room.
+  std::vector<VertexSetup> waitingSetups_;
+  size_t waitingSetupCount_ = 0;
+  std::vector<size_t> pieceStart_;
   // A list of set-up triangles, their boxes' area and union, and, when bins
   // are used, each bin's triangles (binned[binStart[b], binStart[b + 1])).
   struct SetupOutput {

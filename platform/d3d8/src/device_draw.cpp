@@ -52,6 +52,21 @@ inline void ToScreen(const ClipVertex& c, const D3DVIEWPORT8& vp, bool pretransf
   s.uv[1] = c.uv[1];
 }
 
+// Vertices [from, to) of a draw whose first vertex is at firstVertex:
+// transformed and lit, and those inside every plane mapped to the screen,
+// once each, in the form triangle setup reads.
+void ProcessRange(const VertexSetup& setup, const uint8_t* firstVertex, UINT stride, const D3DVIEWPORT8& vp,
+                  UINT from, UINT to, ClipVertex* clipped, SetupVertex* projected) {
+  if (from >= to) return;
+  ProcessVertices(setup, firstVertex + static_cast<size_t>(from) * stride, stride, to - from, clipped + from);
+  ScreenVertex s;
+  for (UINT i = from; i < to; ++i)
+    if (clipped[i].outcode == 0) {
+      ToScreen(clipped[i], vp, setup.layout.pretransformed, s);
+      ToSetupVertex(s, projected[i]);
+    }
+}
+
 // Triangles [from, to) of one draw, as triangleAt gives them (numbered in
 // clip and setup): clipped where they cross a plane, set up with the draw's
 // state, and appended in order to out.
@@ -130,7 +145,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
     if (count > available) {
       hr = D3DERR_INVALIDCALL;  // drawing past the end of the buffer
     } else {
-      hr = Draw(type, primitiveCount, store.data() + offset, static_cast<UINT>(available), stream.stride, nullptr,
+      hr = Draw(type, primitiveCount, &store, store.data() + offset, static_cast<UINT>(available), stream.stride, nullptr,
                 false, 0);
     }
   }
@@ -158,7 +173,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     if ((uint64_t{startIndex} + count) * indexSize > ib.size()) {
       hr = D3DERR_INVALIDCALL;  // indices past the end of the index buffer
     } else {
-      hr = Draw(type, primitiveCount, vb.data() + std::min<uint64_t>(vbOffset, vb.size()),
+      hr = Draw(type, primitiveCount, &vb, vb.data() + std::min<uint64_t>(vbOffset, vb.size()),
                 static_cast<UINT>(std::min<uint64_t>(available, 0xFFFFFFFFu)), stream.stride,
                 ib.data() + startIndex * indexSize, wide, static_cast<UINT>(count));
     }
@@ -175,7 +190,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   if (!data || stride == 0 || count > 0xFFFFFF) {
     hr = D3DERR_INVALIDCALL;
   } else {
-    hr = Draw(type, primitiveCount, static_cast<const uint8_t*>(data), static_cast<UINT>(count), stride, nullptr,
+    hr = Draw(type, primitiveCount, nullptr, static_cast<const uint8_t*>(data), static_cast<UINT>(count), stride, nullptr,
               false, 0);
   }
   if (hr == D3D_OK) {
@@ -197,7 +212,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     hr = D3DERR_INVALIDCALL;
   } else {
     // Only the vertices [0, minIndex + numVertices) are known to exist.
-    hr = Draw(type, primitiveCount, static_cast<const uint8_t*>(data), minIndex + numVertices, stride, indexData,
+    hr = Draw(type, primitiveCount, nullptr, static_cast<const uint8_t*>(data), minIndex + numVertices, stride, indexData,
               indexFormat == D3DFMT_INDEX32, static_cast<UINT>(count));
   }
   if (hr == D3D_OK) {
@@ -211,8 +226,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   return hr;
 }
 
-HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount,
-                     UINT stride, const void* indices, bool indices32, UINT indexCount) {
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BufferStore* source, const uint8_t* vertices,
+                     UINT vertexCount, UINT stride, const void* indices, bool indices32, UINT indexCount) {
   if (!inScene_) return D3DERR_INVALIDCALL;
   const uint64_t count = ElementCount(type, primitiveCount);
   if (count == 0 && primitiveCount != 0) return D3DERR_INVALIDCALL;  // unknown primitive type
@@ -244,7 +259,13 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
 
   const D3DVIEWPORT8& vp = state_.viewport;
   const float guardBand = std::max(1.0f, 16384.0f / static_cast<float>(std::max<DWORD>(vp.Width, vp.Height)));
-  PrepareVertexSetup(state_, layout, guardBand, vertexSetup_);
+  // The vertices of a draw that waits wait too when they are in a vertex
+  // buffer, whose bytes stay put until it is locked or goes (both process
+  // them first); those in the caller's memory are processed now.
+  const bool vertexWait = !atOnce && source != nullptr;
+  if (vertexWait && waitingSetups_.size() <= waitingSetupCount_) waitingSetups_.resize(waitingSetupCount_ + 1);
+  VertexSetup& setup = vertexWait ? waitingSetups_[waitingSetupCount_] : vertexSetup_;
+  PrepareVertexSetup(state_, layout, guardBand, setup);
   // The vertex arrays only grow; this draw's follow those of the draws that
   // wait (none when it is set up at once).
   const size_t vertexBase = queuedVertices_;
@@ -255,27 +276,19 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* 
   ClipVertex* const clipped = clipVertices_.data() + vertexBase;
   SetupVertex* const projected = setupVertices_.data() + vertexBase;
   const uint8_t* firstVertex = vertices + static_cast<size_t>(first) * stride;
-  const bool pretransformed = layout.pretransformed;
-  // Vertices [from, to): transform, light, and map those inside to the
-  // screen, once each, in the form triangle setup reads.
-  auto processRange = [&](UINT from, UINT to) {
-    if (from >= to) return;
-    vokd3d8::ProcessVertices(vertexSetup_, firstVertex + static_cast<size_t>(from) * stride, stride, to - from,
-                             clipped + from);
-    ScreenVertex s;
-    for (UINT i = from; i < to; ++i)
-      if (clipped[i].outcode == 0) {
-        ToScreen(clipped[i], vp, pretransformed, s);
-        ToSetupVertex(s, projected[i]);
-      }
-  };
   // A band for every so many vertices or triangles: smaller draws are not
   // worth waking other threads for.
   constexpr UINT kVerticesPerBand = 256, kTrianglesPerBand = 256;
-  workers_.Run(workers_.BandsFor(used, kVerticesPerBand), [&](int band, int bands) {
-    processRange(static_cast<UINT>(uint64_t{used} * band / bands),
-                 static_cast<UINT>(uint64_t{used} * (band + 1) / bands));
-  });
+  if (vertexWait) {
+    waitingVertices_.push_back({source, firstVertex, stride, used, vertexBase,
+                                static_cast<uint32_t>(waitingSetupCount_), vp});
+    ++waitingSetupCount_;
+  } else {
+    workers_.Run(workers_.BandsFor(used, kVerticesPerBand), [&](int band, int bands) {
+      ProcessRange(vertexSetup_, firstVertex, stride, vp, static_cast<UINT>(uint64_t{used} * band / bands),
+                   static_cast<UINT>(uint64_t{used} * (band + 1) / bands), clipped, projected);
+    });
+  }
 
   pixelStates_.emplace_back();
   PixelState& ps = pixelStates_.back();
@@ -488,6 +501,43 @@ void Device::BinOutput(SetupOutput& out, int binCount) {
   }
 }
 
+void Device::ProcessWaitingVertices(bool shared) {
+  if (waitingVertices_.empty()) return;
+  // Pieces of kVertexPiece vertices, numbered across the draws: piece p
+  // belongs to the draw w with pieceStart_[w] <= p < pieceStart_[w + 1].
+  constexpr UINT kVertexPiece = 256;
+  pieceStart_.resize(waitingVertices_.size() + 1);
+  pieceStart_[0] = 0;
+  for (size_t w = 0; w < waitingVertices_.size(); ++w)
+    pieceStart_[w + 1] = pieceStart_[w] + (waitingVertices_[w].count + kVertexPiece - 1) / kVertexPiece;
+  auto piece = [&](size_t p) {
+    const size_t w = static_cast<size_t>(std::upper_bound(pieceStart_.begin(), pieceStart_.end(), p) -
+                                         pieceStart_.begin() - 1);
+    const WaitingVertices& v = waitingVertices_[w];
+    const UINT from = static_cast<UINT>(p - pieceStart_[w]) * kVertexPiece;
+    ProcessRange(waitingSetups_[v.setup], v.first, v.stride, v.viewport, from, std::min(v.count, from + kVertexPiece),
+                 clipVertices_.data() + v.base, setupVertices_.data() + v.base);
+  };
+  const size_t pieces = pieceStart_.back();
+  if (shared && pieces > 1) {
+    workers_.RunItems(static_cast<int>(std::min<size_t>(pieces, BandWorkers::kMaxItems)), [&](int item, int) {
+      for (size_t p = static_cast<size_t>(item); p < pieces; p += BandWorkers::kMaxItems) piece(p);
+    });
+  } else {
+    for (size_t p = 0; p < pieces; ++p) piece(p);
+  }
+  waitingVertices_.clear();
+  waitingSetupCount_ = 0;
+}
+
+void Device::VertexBufferChanging(const BufferStore& store) {
+  for (const WaitingVertices& v : waitingVertices_)
+    if (v.source == &store) {
+      ProcessWaitingVertices(assembled_.size() >= kSharedSetup);
+      return;
+    }
+}
+
 void Device::RasterizeQueued() {
   RenderTarget rt = frame_.Target();
   const bool several = workers_.threads() > 1 && rt.height > 0;
@@ -501,6 +551,7 @@ void Device::RasterizeQueued() {
   // Shared chunks sort themselves into bins; the others are sorted only if
   // the bins are used (below).
   const bool shared = assembled_.size() >= kSharedSetup;
+  ProcessWaitingVertices(shared);
   if (!shared) {
     for (size_t c = 0; c < waiting; ++c) SetupChunk(c, 0);
   } else {
