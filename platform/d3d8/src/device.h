@@ -272,6 +272,7 @@ class Device final : public IDirect3DDevice8 {
   struct SetupOutput {
     std::vector<Triangle> triangles;
     uint64_t area = 0;
+    double rows = 0;  // the sum of each box's area times its middle row, twice
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::vector<uint32_t> binStart, binned, binFill;
   };
@@ -280,6 +281,11 @@ class Device final : public IDirect3DDevice8 {
   std::vector<SetupOutput> setupOutputs_;
   size_t setUpAtOnce_ = 0;  // triangles of the queue its draws set up at once
   size_t lastQueue_ = 0;    // triangles the last queue drawn had
+  // The calling thread, which draws the bins from the top, takes the
+  // queue's vertex pieces and setup chunks from the end when the last
+  // queue's later triangles lay higher on the screen than its earlier
+  // ones: then it mostly draws what it set up, from its own cache.
+  bool setupFromEnd_ = false;
   std::vector<uint32_t> busyBins_;  // the bins with any triangles, top to bottom
   std::vector<uint32_t> presentPixels_;
   // The previous present's window and rectangles, and the serial the window

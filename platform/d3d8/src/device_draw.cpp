@@ -476,13 +476,17 @@ void Device::SetupChunk(size_t chunk, int binCount) {
 void Device::MeasureOutput(SetupOutput& out) {
   // In locals: stores to out could alias the triangles and be redone per triangle.
   uint64_t area = 0;
+  double rows = 0;
   int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (const Triangle& t : out.triangles) {
-    area += static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
+    const uint64_t box = static_cast<uint64_t>(t.xmax - t.xmin + 1) * static_cast<uint64_t>(t.ymax - t.ymin + 1);
+    area += box;
+    rows += static_cast<double>(box) * (t.ymin + t.ymax);
     x0 = std::min(x0, t.xmin), y0 = std::min(y0, t.ymin);
     x1 = std::max(x1, t.xmax), y1 = std::max(y1, t.ymax);
   }
   out.area = area;
+  out.rows = rows;
   out.x0 = x0, out.y0 = y0, out.x1 = x1, out.y1 = y1;
 }
 
@@ -520,8 +524,10 @@ void Device::ProcessWaitingVertices(bool shared) {
   };
   const size_t pieces = pieceStart_.back();
   if (shared && pieces > 1) {
+    // From the same end as the setup chunks (setupFromEnd_).
     workers_.RunItems(static_cast<int>(std::min<size_t>(pieces, BandWorkers::kMaxItems)), [&](int item, int) {
-      for (size_t p = static_cast<size_t>(item); p < pieces; p += BandWorkers::kMaxItems) piece(p);
+      for (size_t p = static_cast<size_t>(item); p < pieces; p += BandWorkers::kMaxItems)
+        piece(setupFromEnd_ ? pieces - 1 - p : p);
     });
   } else {
     for (size_t p = 0; p < pieces; ++p) piece(p);
@@ -556,8 +562,17 @@ void Device::RasterizeQueued() {
     for (size_t c = 0; c < waiting; ++c) SetupChunk(c, 0);
   } else {
     workers_.RunItems(static_cast<int>(std::min<size_t>(waiting, BandWorkers::kMaxItems)), [&](int item, int) {
-      for (size_t c = static_cast<size_t>(item); c < waiting; c += BandWorkers::kMaxItems) SetupChunk(c, binCount);
+      for (size_t c = static_cast<size_t>(item); c < waiting; c += BandWorkers::kMaxItems)
+        SetupChunk(setupFromEnd_ ? waiting - 1 - c : c, binCount);
     });
+    // Which end of the queue lies higher on the screen, for the next queue.
+    double rows[2] = {0, 0}, area[2] = {0, 0};
+    for (size_t c = 0; c < waiting; ++c) {
+      const SetupOutput& out = setupOutputs_[1 + c];
+      rows[2 * c >= waiting] += out.rows;
+      area[2 * c >= waiting] += static_cast<double>(out.area);
+    }
+    setupFromEnd_ = rows[0] * area[1] > rows[1] * area[0];
   }
   // A frame with less than 65536 pixels of triangle boxes per thread stays on
   // the calling thread.
