@@ -51,6 +51,21 @@ def run_benchmark(binary, prefix, env, out, runs, extra=()):
     return medians
 
 
+def round_trip(tool, cpus):
+    """The round trip of a cache line between the first two CPUs of a
+    taskset list such as "0,1" (bench/machine/core_round_trip), in ns, or
+    None. Two cores that share a cache answer in tens of ns, two that do
+    not in hundreds, and their two-thread figures differ accordingly."""
+    parts = cpus.split(",")
+    if len(parts) != 2 or not all(p.isdigit() for p in parts) or not os.access(tool, os.X_OK):
+        return None
+    result = subprocess.run([tool, *parts], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        return float(result.stdout.split()[-2]) if result.returncode == 0 else None
+    except (IndexError, ValueError):
+        return None
+
+
 def time_processes(commands, runs):
     """Median wall time of each (cmd, env), the commands taking turns."""
     times = [[] for _ in commands]
@@ -81,8 +96,12 @@ def main():
     default_env = {k: v for k, v in os.environ.items() if k != "VOK_D3D8_THREADS"}
     one_env = dict(default_env, VOK_D3D8_THREADS="1")
 
+    trip_tool = os.path.join(args.build, "bench/machine/core_round_trip")
+    trips = []
     rows = []
     for name, prefix in placements(args):
+        if name == "two cores":
+            trips.append(round_trip(trip_tool, args.two))
         device = run_benchmark(device_bench, prefix, default_env, os.path.join(args.out, f"d3d8-{slug(name)}.json"),
                                args.runs)
         viewer_default = run_benchmark(viewer_bench, prefix, default_env,
@@ -93,6 +112,8 @@ def main():
         ticks = prefix + [viewer, "--headless", "--dir", "assets", "--ticks", str(args.ticks)]
         ticks_default, ticks_one = time_processes([(ticks, default_env), (ticks, one_env)], args.runs)
         rows.append((name, device, viewer_default, viewer_one, ticks_default, ticks_one))
+        if name == "two cores":
+            trips.append(round_trip(trip_tool, args.two))
 
     def frame(d, w, h, t):
         return d.get(f"Frame/w:{w}/h:{h}/threads:{t}/real_time")
@@ -119,6 +140,9 @@ def main():
         line(f"scene {w}x{h}, speed-up 2 / 1 threads",
              [f"{frame(r[1], w, h, 1) / frame(r[1], w, h, 2):.2f}" for r in rows])
         line(f"scene {w}x{h}, frames a second, defaults", [f"{1000.0 / frame(r[1], w, h, 0):.0f}" for r in rows])
+    if all(t is not None for t in trips):
+        line("two cores' round trip before / after (ns)",
+             [" / ".join(f"{t:.0f}" for t in trips) if r[0] == "two cores" else "" for r in rows])
 
 
 if __name__ == "__main__":
