@@ -90,7 +90,10 @@ TEST(FrameAllocationTest, AWarmFrameAllocatesNothing) {
     screen.push_back({static_cast<float>((i * 37) % 400), static_cast<float>((i * 53) % 300), 0.3f, 1.0f, 0x80FF8040});
 
   const RECT src{0, 0, 400, 300}, dst{0, 0, 300, 200};  // scaled: the present builds a block
-  auto frame = [&] {
+  // The grid drawn once is a frame small enough to be set up draw by draw;
+  // three times, more than 4096 triangles, makes the later frames' draws
+  // wait, with their vertices, and be set up together.
+  auto frame = [&](int copies) {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     device->BeginScene();
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -98,9 +101,10 @@ TEST(FrameAllocationTest, AWarmFrameAllocatesNothing) {
     device->SetStreamSource(0, vb, sizeof(LitVertex));
     device->SetIndices(ib, 0);
     device->SetTexture(0, texture);
-    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertices.size()), 0,
-                                           static_cast<UINT>(indices.size() / 3)),
-              D3D_OK);
+    for (int copy = 0; copy < copies; ++copy)
+      EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertices.size()), 0,
+                                             static_cast<UINT>(indices.size() / 3)),
+                D3D_OK);
     device->SetTexture(0, nullptr);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
@@ -108,11 +112,13 @@ TEST(FrameAllocationTest, AWarmFrameAllocatesNothing) {
     device->EndScene();
     device->Present(&src, &dst, nullptr, nullptr);
   };
-  frame();
-  frame();
-  const long before = allocations.load();
-  for (int i = 0; i < 3; ++i) frame();
-  EXPECT_EQ(allocations.load() - before, 0);
+  for (int copies : {1, 3}) {
+    frame(copies);
+    frame(copies);
+    const long before = allocations.load();
+    for (int i = 0; i < 3; ++i) frame(copies);
+    EXPECT_EQ(allocations.load() - before, 0) << copies << " grids";
+  }
 
   device->SetStreamSource(0, nullptr, 0);
   device->SetIndices(nullptr, 0);
