@@ -309,16 +309,19 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BufferSto
   if (!atOnce) {
     // The triangles wait in the queue, numbered in the queue's vertices.
     const size_t before = assembled_.size();
+    const uint32_t base = static_cast<uint32_t>(vertexBase);
     if (list) {
       assembled_.resize(before + primitiveCount);
-      for (size_t n = 0; n < primitiveCount; ++n) assembled_[before + n] = listTriangle(n);
+      for (size_t n = 0; n < primitiveCount; ++n) {
+        const AssembledTriangle at = listTriangle(n);
+        assembled_[before + n] = {at.a + base, at.b + base, at.c + base, at.provoking + base};
+      }
     } else {
       AssembleTriangles(type, primitiveCount, listIndices, first, assembled_);
-    }
-    const uint32_t base = static_cast<uint32_t>(vertexBase);
-    for (size_t n = before; n < assembled_.size(); ++n) {
-      AssembledTriangle& at = assembled_[n];
-      at.a += base, at.b += base, at.c += base, at.provoking += base;
+      for (size_t n = before; n < assembled_.size(); ++n) {
+        AssembledTriangle& at = assembled_[n];
+        at.a += base, at.b += base, at.c += base, at.provoking += base;
+      }
     }
     queuedDraws_.push_back({static_cast<uint32_t>(before), stateIndex, cull, guardBand, vp});
     queuedVertices_ += used;

@@ -13,6 +13,11 @@ namespace vokd3d8 {
 // A triangle as three vertex numbers in drawing order, and the vertex whose
 // colours flat shading uses.
 struct AssembledTriangle {
+  // Left unset: the queue grows by a draw's triangles at a time, each then
+  // written, without a zero fill first.
+  AssembledTriangle() {}
+  AssembledTriangle(uint32_t a_, uint32_t b_, uint32_t c_, uint32_t provoking_)
+      : a(a_), b(b_), c(c_), provoking(provoking_) {}
   uint32_t a, b, c, provoking;
 };
 
