@@ -151,9 +151,14 @@ class Device final : public IDirect3DDevice8 {
   void DefaultPoolTextureDestroyed() { --defaultPoolTextures_; }
   // Draws every queued triangle. Triangles wait so that the bands share a
   // whole frame's work; everything that reads or changes the pixels, the
-  // textures or the buffers they use calls this first.
+  // textures or the buffers they use calls this first. Clears that wait are
+  // done with the draws, or alone when no draw is queued.
   void Flush() {
-    if (!setupOutputs_[0].triangles.empty() || !queuedDraws_.empty()) RasterizeQueued();
+    if (DrawsQueued()) {
+      RasterizeQueued();
+    } else if (!waitingClears_.empty()) {
+      FillWaitingClears();
+    }
   }
 
   // References resources take on the device, not traced as calls.
@@ -196,7 +201,11 @@ class Device final : public IDirect3DDevice8 {
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
                const void* indices, bool indices32, UINT indexCount);
   void PreparePixelState(const FvfLayout& layout, PixelState& ps) const;
+  bool DrawsQueued() const { return !setupOutputs_[0].triangles.empty() || !queuedDraws_.empty(); }
   void RasterizeQueued();
+  // Whether a clear now waits for the draws that follow it (device_draw.cpp).
+  bool ClearsWait() const;
+  void FillWaitingClears();
   // Sets up one chunk of the triangles that waited into setupOutputs_[1 +
   // chunk] and, when binCount > 0, sorts it into that many row bins.
   void SetupChunk(size_t chunk, int binCount);
@@ -256,7 +265,11 @@ class Device final : public IDirect3DDevice8 {
   std::vector<SetupOutput> setupOutputs_;
   size_t setUpAtOnce_ = 0;  // triangles of the queue its draws set up at once
   size_t lastQueue_ = 0;    // triangles the last queue drawn had
-  std::vector<uint32_t> busyBins_;  // the bins with any triangles, top to bottom
+  std::vector<uint32_t> busyBins_;  // the bins with triangles or clears to do, top to bottom
+  // Clears that came while frames were shared, in order, before every queued
+  // draw: each bin fills its own rows of them just before it draws, so the
+  // thread that draws rows has them in its cache.
+  std::vector<FrameBuffer::ClearFill> waitingClears_;
   std::vector<uint32_t> presentPixels_;
   // The previous present's window and rectangles, and the serial the window
   // system gave it: a present of the same unscaled block sends only what
