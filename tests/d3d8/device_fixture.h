@@ -36,10 +36,13 @@ inline D3DPRESENT_PARAMETERS WindowedParams(UINT w, UINT h, BOOL depth = TRUE) {
 }
 
 // A reference device of w x h made with VOK_D3D8_THREADS set to threads
-// (the variable is unset again after), or null.
-inline IDirect3DDevice8* DeviceWithThreads(IDirect3D8* d3d, const char* threads, UINT w, UINT h) {
+// (the variable is unset again after), presenting into window if given, or
+// null.
+inline IDirect3DDevice8* DeviceWithThreads(IDirect3D8* d3d, const char* threads, UINT w, UINT h,
+                                           HWND window = nullptr) {
   setenv("VOK_D3D8_THREADS", threads, 1);
   D3DPRESENT_PARAMETERS p = WindowedParams(w, h);
+  p.hDeviceWindow = window;
   IDirect3DDevice8* device = nullptr;
   if (d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device) != D3D_OK)
     device = nullptr;

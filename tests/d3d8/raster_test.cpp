@@ -1,6 +1,8 @@
 // Rasterisation: pixel centres, the top-left rule on shared edges, culling,
 // shading, perspective-correct colours, clipping, and the same pixels with
 // any number of threads.
+#include <vok_platform.h>
+
 #include <cstdlib>
 
 #include "device_fixture.h"
@@ -17,8 +19,9 @@ int Covered(const std::vector<uint32_t>& pixels) {
 
 // A device of w x h with that many threads, blending by source alpha over
 // what is drawn, so that the order of every pixel's triangles shows.
-IDirect3DDevice8* BlendingDeviceWithThreads(IDirect3D8* d3d, const char* threads, UINT w, UINT h) {
-  IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, w, h);
+IDirect3DDevice8* BlendingDeviceWithThreads(IDirect3D8* d3d, const char* threads, UINT w, UINT h,
+                                            HWND window = nullptr) {
+  IDirect3DDevice8* device = DeviceWithThreads(d3d, threads, w, h, window);
   if (!device) return nullptr;
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -300,67 +303,120 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
 // setup hold parts of several draws; and triangles that cross the edges between
 // bins of rows, some only a row or two high. Blending makes
 // the order of every pixel's triangles show; depth tests with changing
-// functions make each draw's own states show.
-TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
+// functions make each draw's own states show. Two frames: the device judges
+// by the first how to draw the second. A small clear of depth alone between
+// them draws the first.
+//
+// With waitingClears, clears come while the frames are shared, and so wait
+// for the draws that follow them: a larger clear of depth alone between the
+// frames; in the second frame, a partial clear of colour after as many draws
+// again, whose later draws stay above row 100, so that some of the cleared
+// rows have no triangles after it; and after the frame, a clear presented
+// into a window and one with a small draw over it. The back buffer and the
+// window are read back.
+struct ManyDraws {
+  std::vector<uint32_t> back, client;
+};
+
+ManyDraws RenderManyDraws(const char* threads, bool waitingClears) {
   constexpr UINT kW = 640, kH = 200;
-  auto render = [](const char* threads) {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, kW, kH);
-    EXPECT_NE(device, nullptr);
-    if (!device) {
-      d3d->Release();
-      return std::vector<uint32_t>();
-    }
-    device->SetVertexShader(kScreenFvf);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0);
-    uint32_t seed = 777;
-    auto next = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return seed >> 8;
-    };
-    // Two frames: the device judges by the first how to set up the second.
-    // A small clear of depth alone between them draws the first.
-    for (int frame = 0; frame < 2; ++frame) {
-      if (frame == 1) {
-        const D3DRECT corner = {0, 0, 1, 1};
-        device->Clear(1, &corner, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
-      }
-      device->BeginScene();
-      for (int draw = 0; draw < 320; ++draw) {
-        // Each draw its own depth test and culling; every third one opaque.
-        device->SetRenderState(D3DRS_ZFUNC, draw % 2 ? D3DCMP_LESSEQUAL : D3DCMP_GREATER);
-        device->SetRenderState(D3DRS_CULLMODE, draw % 3 == 1 ? D3DCULL_CW : D3DCULL_NONE);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, draw % 3 != 0);
-        std::vector<ScreenVertex> v;
-        for (int t = 0; t < 17; ++t) {
-          // A centre on a bin edge (rows 32k) or anywhere, and a triangle
-          // from 1 to 60 rows high around it.
-          const float cx = static_cast<float>(next() % (kW * 4)) / 4.0f;
-          const float edge = static_cast<float>(32 * (1 + next() % 6)) + static_cast<float>(next() % 5) / 4.0f - 0.5f;
-          const float cy = t % 2 ? edge : static_cast<float>(next() % (kH * 4)) / 4.0f;
-          const float h = 0.5f + static_cast<float>(next() % 60) / 2.0f, w = 4.0f + static_cast<float>(next() % 80);
-          const DWORD colour = next() | 0x30000000u;
-          const float z = static_cast<float>(next() % 1000) / 1000.0f;
-          v.push_back({cx - w, cy - h, z, 1.0f, colour, 0, 0});
-          v.push_back({cx + w, cy + static_cast<float>(next() % 3) - 1.0f, z, 1.0f, colour ^ 0x00FF00FFu, 0, 0});
-          const float x2 = cx + static_cast<float>(next() % 20) - 10.0f;
-          v.push_back({x2, cy + h, 1.0f - z, 1.0f, colour ^ 0x0000FF00u, 0, 0});
-        }
-        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 17, v.data(), sizeof(ScreenVertex)), D3D_OK);
-      }
-      device->EndScene();
-    }
-    std::vector<uint32_t> out = BackBufferWords(device);
-    device->Release();
+  ManyDraws result;
+  HWND window = nullptr;
+  if (waitingClears) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "many draws";
+    RegisterClassExA(&wc);
+    window = CreateWindowExA(0, "many draws", "", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(window, nullptr);
+  }
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, kW, kH, window);
+  EXPECT_NE(device, nullptr);
+  if (!device) {
     d3d->Release();
-    return out;
+    if (window) DestroyWindow(window);
+    return result;
+  }
+  device->SetVertexShader(kScreenFvf);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0);
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
   };
-  const auto one = render("1");
+  auto draw = [&](int n, UINT rows) {
+    // Each draw its own depth test and culling; every third one opaque.
+    device->SetRenderState(D3DRS_ZFUNC, n % 2 ? D3DCMP_LESSEQUAL : D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_CULLMODE, n % 3 == 1 ? D3DCULL_CW : D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, n % 3 != 0);
+    std::vector<ScreenVertex> v;
+    for (int t = 0; t < 17; ++t) {
+      // A centre on a bin edge (rows 32k) or anywhere, and a triangle
+      // from 1 to 60 rows high around it.
+      const float cx = static_cast<float>(next() % (kW * 4)) / 4.0f;
+      const float edge = static_cast<float>(32 * (1 + next() % 6)) + static_cast<float>(next() % 5) / 4.0f - 0.5f;
+      float cy = t % 2 ? edge : static_cast<float>(next() % (kH * 4)) / 4.0f;
+      if (rows < kH) cy = static_cast<float>(static_cast<int>(cy) % (rows - 30));
+      const float h = 0.5f + static_cast<float>(next() % 60) / 2.0f, w = 4.0f + static_cast<float>(next() % 80);
+      const DWORD colour = next() | 0x30000000u;
+      const float z = static_cast<float>(next() % 1000) / 1000.0f;
+      v.push_back({cx - w, cy - h, z, 1.0f, colour, 0, 0});
+      v.push_back({cx + w, cy + static_cast<float>(next() % 3) - 1.0f, z, 1.0f, colour ^ 0x00FF00FFu, 0, 0});
+      const float x2 = cx + static_cast<float>(next() % 20) - 10.0f;
+      v.push_back({x2, cy + h, 1.0f - z, 1.0f, colour ^ 0x0000FF00u, 0, 0});
+    }
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 17, v.data(), sizeof(ScreenVertex)), D3D_OK);
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    if (frame == 1) {
+      const D3DRECT corner = {0, 0, 1, 1}, band = {0, 20, static_cast<LONG>(kW), 90};
+      device->Clear(1, waitingClears ? &band : &corner, D3DCLEAR_ZBUFFER, 0, waitingClears ? 0.25f : 0.5f, 0);
+    }
+    device->BeginScene();
+    for (int n = 0; n < 320; ++n) draw(n, kH);
+    if (waitingClears && frame == 1) {
+      const D3DRECT part = {100, 37, 520, 131};
+      device->Clear(1, &part, D3DCLEAR_TARGET, 0xFF405060, 0.0f, 0);
+      for (int n = 0; n < 320; ++n) draw(n, 100);
+    }
+    device->EndScene();
+  }
+  if (waitingClears) {
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const D3DRECT low = {0, 150, static_cast<LONG>(kW), static_cast<LONG>(kH)}, column = {300, 0, 340, 120};
+    device->Clear(1, &low, D3DCLEAR_TARGET, 0xFF112233, 1.0f, 0);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    device->Clear(1, &column, D3DCLEAR_TARGET, 0xFF332211, 1.0f, 0);
+    // A small opaque quad over the column, drawn after it.
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const DWORD c = 0xFF445566;
+    const ScreenVertex quad[6] = {{300, 100, 0.5f, 1, c, 0, 0}, {320, 100, 0.5f, 1, c, 0, 0}, {300, 110, 0.5f, 1, c, 0, 0},
+                                  {300, 110, 0.5f, 1, c, 0, 0}, {320, 100, 0.5f, 1, c, 0, 0}, {320, 110, 0.5f, 1, c, 0, 0}};
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(ScreenVertex)), D3D_OK);
+    device->EndScene();
+    result.client.resize(static_cast<size_t>(kW) * kH);
+    int w = 0, h = 0;
+    EXPECT_TRUE(VokPlatform_ReadClient(window, &w, &h, result.client.data(), result.client.size()));
+  }
+  result.back = BackBufferWords(device);
+  device->Release();
+  d3d->Release();
+  if (window) DestroyWindow(window);
+  return result;
+}
+
+TEST(RasterThreadsTest, ManyDrawsAndRowEdgesGiveTheSamePixelsWithAnyThreads) {
+  const auto one = RenderManyDraws("1", false).back;
   size_t drawn = 0;
   for (uint32_t c : one) drawn += (c & 0xFFFFFF) != 0;
-  EXPECT_GT(drawn, size_t{kW * kH / 2});
+  EXPECT_GT(drawn, one.size() / 2);
   for (const char* threads : {"2", "3", "7"}) {
-    const auto other = render(threads);
+    const auto other = RenderManyDraws(threads, false).back;
     ASSERT_EQ(other.size(), one.size());
     size_t differ = 0;
     for (size_t i = 0; i < one.size(); ++i) differ += one[i] != other[i];
@@ -475,5 +531,41 @@ TEST(RasterThreadsTest, WaitingDrawsSeeTheirVertexBuffersAsTheyWereAtTheDraw) {
     size_t differ = 0;
     for (size_t i = 0; i < one.size(); ++i) differ += one[i] != other[i];
     EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
+}
+
+TEST(RasterThreadsTest, ClearsThatWaitForTheDrawsKeepTheirPlaceWithAnyThreads) {
+  constexpr UINT kW = 640;
+  const ManyDraws one = RenderManyDraws("1", true);
+  ASSERT_EQ(one.back.size(), one.client.size());
+  auto at = [&](const std::vector<uint32_t>& p, UINT x, UINT y) { return p[y * kW + x] & 0xFFFFFF; };
+  // Every clear shows: the column only in the back buffer (it came after the
+  // last present); rows 101 to 130 of the partial clear had no triangles after it.
+  EXPECT_EQ(at(one.back, 310, 60), 0x332211u);
+  EXPECT_EQ(at(one.back, 305, 105), 0x445566u);
+  EXPECT_NE(at(one.client, 310, 60), 0x332211u);
+  EXPECT_EQ(at(one.client, 20, 170), 0x112233u);
+  for (UINT x : {100u, 300u, 519u}) EXPECT_EQ(at(one.client, x, 115), 0x405060u) << x;
+  size_t drawnOver = 0;  // pixels of the partial clear drawn over after it
+  for (UINT y = 37; y < 100; ++y)
+    for (UINT x = 100; x < 520; ++x) drawnOver += at(one.client, x, y) != 0x405060u;
+  EXPECT_GT(drawnOver, 0u);
+  for (size_t i = 0; i < one.back.size(); ++i) {
+    const UINT x = static_cast<UINT>(i % kW), y = static_cast<UINT>(i / kW);
+    if (x < 300 || x >= 340 || y >= 120) {
+      ASSERT_EQ(one.client[i] & 0xFFFFFF, one.back[i] & 0xFFFFFF) << x << "," << y;
+    }
+  }
+  for (const char* threads : {"2", "3", "7"}) {
+    const ManyDraws other = RenderManyDraws(threads, true);
+    ASSERT_EQ(other.back.size(), one.back.size());
+    ASSERT_EQ(other.client.size(), one.client.size());
+    size_t differBack = 0, differClient = 0;
+    for (size_t i = 0; i < one.back.size(); ++i) {
+      differBack += one.back[i] != other.back[i];
+      differClient += (one.client[i] & 0xFFFFFF) != (other.client[i] & 0xFFFFFF);
+    }
+    EXPECT_EQ(differBack, 0u) << threads << " threads";
+    EXPECT_EQ(differClient, 0u) << threads << " threads";
   }
 }

@@ -74,6 +74,9 @@ bool RectInRange(const RECT* r) {
 // Triangles the queue holds from the start (see Device::Device).
 constexpr size_t kQueuedTriangles = 8192;
 
+// Clears that may wait at once.
+constexpr size_t kMaxWaitingClears = 64;
+
 }  // namespace
 
 Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
@@ -89,6 +92,7 @@ Device::Device(Direct3D* d3d, HWND focus, DWORD behavior, D3DDEVTYPE type)
 
 Device::~Device() {
   setupOutputs_[0].triangles.clear();  // nothing is left to show them
+  waitingClears_.clear();
   queuedDraws_.clear();
   assembled_.clear();
   pixelStates_.clear();
@@ -395,7 +399,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 }
 
 HRESULT Device::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z) {
-  Flush();
+  // Queued draws come before the clear; clears that wait stay in order.
+  if (DrawsQueued()) RasterizeQueued();
   if (flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
   // A D16 buffer has no stencil; without a depth buffer there is no depth to clear.
   if ((flags & D3DCLEAR_STENCIL) || ((flags & D3DCLEAR_ZBUFFER) && !frame_.hasDepth())) return D3DERR_INVALIDCALL;
@@ -406,8 +411,20 @@ HRESULT Device::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
   const int vy1 = static_cast<int>(std::min<DWORD>(vp.Y + vp.Height, frame_.height()));
   const bool colour = flags & D3DCLEAR_TARGET, depth = flags & D3DCLEAR_ZBUFFER;
   const uint16_t zq = QuantizeDepth(z);
+  const bool wait = ClearsWait();
+  auto clear = [&](int x0, int y0, int x1, int y1) {
+    FrameBuffer::ClearFill fill;
+    if (!frame_.PlanClear(x0, y0, x1, y1, colour, color, depth, zq, fill)) return;
+    if (!wait) {
+      frame_.Fill(fill, workers_);
+      return;
+    }
+    // A bounded list: each bin goes through all of it.
+    if (waitingClears_.size() >= kMaxWaitingClears) FillWaitingClears();
+    waitingClears_.push_back(fill);
+  };
   if (!rects || count == 0) {
-    if (!rects) frame_.Clear(vx0, vy0, vx1, vy1, colour, color, depth, zq, workers_);
+    if (!rects) clear(vx0, vy0, vx1, vy1);
     return D3D_OK;  // a count of 0 with rectangles clears nothing
   }
   for (DWORD i = 0; i < count; ++i) {
@@ -415,7 +432,7 @@ HRESULT Device::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     if (r.x1 > r.x2 || r.y1 > r.y2) continue;  // inverted rectangles are skipped
     const int x0 = static_cast<int>(std::max<LONG>(r.x1, vx0)), x1 = static_cast<int>(std::min<LONG>(r.x2, vx1));
     const int y0 = static_cast<int>(std::max<LONG>(r.y1, vy0)), y1 = static_cast<int>(std::min<LONG>(r.y2, vy1));
-    frame_.Clear(x0, y0, x1, y1, colour, color, depth, zq, workers_);
+    clear(x0, y0, x1, y1);
   }
   return D3D_OK;
 }

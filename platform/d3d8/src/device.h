@@ -152,9 +152,14 @@ class Device final : public IDirect3DDevice8 {
   void DefaultPoolTextureDestroyed() { --defaultPoolTextures_; }
   // Draws every queued triangle. Triangles wait so that the bands share a
   // whole frame's work; everything that reads or changes the pixels, the
-  // textures or the buffers they use calls this first.
+  // textures or the buffers they use calls this first. Clears that wait are
+  // done with the draws, or alone when no draw is queued.
   void Flush() {
-    if (!setupOutputs_[0].triangles.empty() || !queuedDraws_.empty()) RasterizeQueued();
+    if (DrawsQueued()) {
+      RasterizeQueued();
+    } else if (!waitingClears_.empty()) {
+      FillWaitingClears();
+    }
   }
 
   // A vertex buffer is about to be written or to go: the waiting vertices
@@ -203,9 +208,13 @@ class Device final : public IDirect3DDevice8 {
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BufferStore* source, const uint8_t* vertices,
                UINT vertexCount, UINT stride, const void* indices, bool indices32, UINT indexCount);
   void PreparePixelState(const FvfLayout& layout, PixelState& ps) const;
+  bool DrawsQueued() const { return !setupOutputs_[0].triangles.empty() || !queuedDraws_.empty(); }
   void RasterizeQueued();
   // Processes the vertices that wait, shared by the threads when shared.
   void ProcessWaitingVertices(bool shared);
+  // Whether a clear now waits for the draws that follow it (device_draw.cpp).
+  bool ClearsWait() const;
+  void FillWaitingClears();
   // Sets up one chunk of the triangles that waited into setupOutputs_[1 +
   // chunk] and, when binCount > 0, sorts it into that many row bins.
   void SetupChunk(size_t chunk, int binCount);
@@ -286,7 +295,11 @@ class Device final : public IDirect3DDevice8 {
   // queue's later triangles lay higher on the screen than its earlier
   // ones: then it mostly draws what it set up, from its own cache.
   bool setupFromEnd_ = false;
-  std::vector<uint32_t> busyBins_;  // the bins with any triangles, top to bottom
+  std::vector<uint32_t> busyBins_;  // the bins with triangles or clears to do, top to bottom
+  // Clears that came while frames were shared, in order, before every queued
+  // draw: each bin fills its own rows of them just before it draws, so the
+  // thread that draws rows has them in its cache.
+  std::vector<FrameBuffer::ClearFill> waitingClears_;
   std::vector<uint32_t> presentPixels_;
   // The previous present's window and rectangles, and the serial the window
   // system gave it: a present of the same unscaled block sends only what

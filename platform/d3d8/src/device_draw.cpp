@@ -547,6 +547,13 @@ void Device::VertexBufferChanging(const BufferStore& store) {
     }
 }
 
+bool Device::ClearsWait() const { return workers_.threads() > 1 && lastQueue_ >= kSharedSetup; }
+
+void Device::FillWaitingClears() {
+  for (const FrameBuffer::ClearFill& fill : waitingClears_) frame_.Fill(fill, workers_);
+  waitingClears_.clear();
+}
+
 void Device::RasterizeQueued() {
   RenderTarget rt = frame_.Target();
   const bool several = workers_.threads() > 1 && rt.height > 0;
@@ -589,6 +596,7 @@ void Device::RasterizeQueued() {
   }
   if (x0 <= x1) frame_.Drawn(x0, y0, x1 + 1, y1 + 1);
   if (!several || workers_.BandsFor(area, 65536) == 1) {
+    FillWaitingClears();
     for (size_t c = 0; c < outputs; ++c) {
       const std::vector<Triangle>& tris = setupOutputs_[c].triangles;
       RasterizeBand(tris.data(), tris.size(), pixelStates_.data(), rt, 0, 1, 0);
@@ -597,17 +605,24 @@ void Device::RasterizeQueued() {
     BinOutput(setupOutputs_[0], binCount);
     if (!shared)
       for (size_t c = 1; c < outputs; ++c) BinOutput(setupOutputs_[c], binCount);
-    // The bins with any triangles, top to bottom: in a run of like frames
-    // each thread then takes about the same rows each time (BandWorkers).
+    // The bins with any triangles or rows of a waiting clear, top to bottom:
+    // in a run of like frames each thread then takes about the same rows
+    // each time (BandWorkers).
     busyBins_.clear();
     for (int b = 0; b < binCount; ++b) {
       bool busy = false;
+      for (const FrameBuffer::ClearFill& fill : waitingClears_)
+        busy |= fill.top < (b + 1) << kBinShift && fill.bottom > b << kBinShift;
       for (size_t c = 0; c < outputs && !busy; ++c)
         busy = setupOutputs_[c].binStart[static_cast<size_t>(b) + 1] > setupOutputs_[c].binStart[static_cast<size_t>(b)];
       if (busy) busyBins_.push_back(static_cast<uint32_t>(b));
     }
     if (!busyBins_.empty()) workers_.RunItems(static_cast<int>(busyBins_.size()), [&](int item, int) {
       const uint32_t b = busyBins_[static_cast<size_t>(item)];
+      // The bin's rows of the clears first, then its triangles.
+      const int from = static_cast<int>(b) << kBinShift;
+      const int to = b + 1 == static_cast<uint32_t>(binCount) ? rt.height : from + (1 << kBinShift);
+      for (const FrameBuffer::ClearFill& fill : waitingClears_) frame_.FillRows(fill, from, to);
       for (size_t c = 0; c < outputs; ++c) {
         const SetupOutput& out = setupOutputs_[c];
         const uint32_t begin = out.binStart[b], end = out.binStart[b + 1];
@@ -616,6 +631,7 @@ void Device::RasterizeQueued() {
                         static_cast<int>(b), binCount, kBinShift);
       }
     });
+    waitingClears_.clear();
   }
   setupOutputs_[0].triangles.clear();
   lastQueue_ = setUpAtOnce_ + assembled_.size();

@@ -123,38 +123,58 @@ RenderTarget FrameBuffer::Target() {
 
 void FrameBuffer::Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t argb, bool depth, uint16_t z,
                         BandWorkers& workers) {
-  if (x0 >= x1 || y0 >= y1) return;
+  ClearFill fill;
+  if (PlanClear(x0, y0, x1, y1, colour, argb, depth, z, fill)) Fill(fill, workers);
+}
+
+bool FrameBuffer::PlanClear(int x0, int y0, int x1, int y1, bool colour, uint32_t argb, bool depth, uint16_t z,
+                            ClearFill& fill) {
+  if (x0 >= x1 || y0 >= y1) return false;
   const int width = static_cast<int>(color_.width), height = static_cast<int>(color_.height);
   // The colour and depth rectangles to fill, each cut to what may differ.
-  int c[4] = {x0, y0, x1, y1}, d[4] = {x0, y0, x1, y1};
-  const bool doColour = colour && ClearArea(colourKnown_, argb, width, height, c[0], c[1], c[2], c[3]);
-  const bool doDepth = depth && hasDepth() && ClearArea(depthKnown_, z, width, height, d[0], d[1], d[2], d[3]);
-  // A first clear of the whole depth buffer is its first fill.
-  if (doDepth && !depthFilled_ && d[0] == 0 && d[1] == 0 && d[2] == width && d[3] == height) depthFilled_ = true;
-  uint16_t* const depthValues = doDepth ? this->depth() : nullptr;
-  if (!doColour && !doDepth) return;
-  if (doColour) Grow(changed_, c[0], c[1], c[2], c[3]);
-  // The rows of either rectangle, shared between the bands.
-  const int top = std::min(doColour ? c[1] : d[1], doDepth ? d[1] : c[1]);
-  const int bottom = std::max(doColour ? c[3] : d[3], doDepth ? d[3] : c[3]);
-  const int rows = bottom - top;
-  auto job = [&](int band, int bands) {
-    const int from = top + rows * band / bands, to = top + rows * (band + 1) / bands;
-    for (int y = from; y < to; ++y) {
-      if (doColour && y >= c[1] && y < c[3]) {
-        uint32_t* row = color_.Pixels32() + static_cast<size_t>(y) * (color_.pitch / 4);
-        FillRow<uint32_t>(row + c[0], static_cast<size_t>(c[2] - c[0]), argb);
-      }
-      if (doDepth && y >= d[1] && y < d[3]) {
-        uint16_t* row = depthValues + static_cast<size_t>(y) * color_.width;
-        FillRow<uint16_t>(row + d[0], static_cast<size_t>(d[2] - d[0]), z);
-      }
+  int* c = fill.c;
+  int* d = fill.d;
+  c[0] = d[0] = x0, c[1] = d[1] = y0, c[2] = d[2] = x1, c[3] = d[3] = y1;
+  fill.colour = colour && ClearArea(colourKnown_, argb, width, height, c[0], c[1], c[2], c[3]);
+  fill.depth = depth && hasDepth() && ClearArea(depthKnown_, z, width, height, d[0], d[1], d[2], d[3]);
+  fill.argb = argb;
+  fill.z = z;
+  // A first clear of the whole depth buffer is its first fill; any other
+  // needs the far depth around it first.
+  if (fill.depth && !depthFilled_ && d[0] == 0 && d[1] == 0 && d[2] == width && d[3] == height) depthFilled_ = true;
+  if (fill.depth) this->depth();
+  if (!fill.colour && !fill.depth) return false;
+  if (fill.colour) Grow(changed_, c[0], c[1], c[2], c[3]);
+  fill.top = std::min(fill.colour ? c[1] : d[1], fill.depth ? d[1] : c[1]);
+  fill.bottom = std::max(fill.colour ? c[3] : d[3], fill.depth ? d[3] : c[3]);
+  return true;
+}
+
+void FrameBuffer::FillRows(const ClearFill& fill, int from, int to) {
+  const int* c = fill.c;
+  const int* d = fill.d;
+  from = std::max(from, fill.top), to = std::min(to, fill.bottom);
+  for (int y = from; y < to; ++y) {
+    if (fill.colour && y >= c[1] && y < c[3]) {
+      uint32_t* row = color_.Pixels32() + static_cast<size_t>(y) * (color_.pitch / 4);
+      FillRow<uint32_t>(row + c[0], static_cast<size_t>(c[2] - c[0]), fill.argb);
     }
+    if (fill.depth && y >= d[1] && y < d[3]) {
+      uint16_t* row = reinterpret_cast<uint16_t*>(depthWords_.data()) + static_cast<size_t>(y) * color_.width;
+      FillRow<uint16_t>(row + d[0], static_cast<size_t>(d[2] - d[0]), fill.z);
+    }
+  }
+}
+
+void FrameBuffer::Fill(const ClearFill& fill, BandWorkers& workers) {
+  const int rows = fill.bottom - fill.top;
+  auto job = [&](int band, int bands) {
+    FillRows(fill, fill.top + rows * band / bands, fill.top + rows * (band + 1) / bands);
   };
   // Filling memory is fast: the viewer's clears of a window or so stay on
   // the calling thread. Larger ones are cut into pieces of 65536 pixels that
   // free threads take, so that a thread held up leaves its share to others.
-  const int span = std::max(doColour ? c[2] - c[0] : 0, doDepth ? d[2] - d[0] : 0);
+  const int span = std::max(fill.colour ? fill.c[2] - fill.c[0] : 0, fill.depth ? fill.d[2] - fill.d[0] : 0);
   const uint64_t pixels = static_cast<uint64_t>(rows) * static_cast<uint64_t>(span);
   if (workers.BandsFor(pixels, 262144) == 1) {
     job(0, 1);

@@ -34,6 +34,26 @@ class FrameBuffer {
   // whole-buffer clear value, so a clear to that value fills only the box.
   void Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t argb, bool depth, uint16_t z,
              BandWorkers& workers);
+
+  // The pixels a clear fills: the colour and depth rectangles ([x0, y0, x1,
+  // y1)), each already cut to what may differ, and the rows of either.
+  struct ClearFill {
+    bool colour = false, depth = false;
+    uint32_t argb = 0;
+    uint16_t z = 0;
+    int c[4] = {0, 0, 0, 0}, d[4] = {0, 0, 0, 0};
+    int top = 0, bottom = 0;
+  };
+  // The first half of Clear: what it must fill, with what the buffers are
+  // known to hold and the change box brought up to after it. False when it
+  // fills nothing. The fill may then be done later, as long as nothing reads
+  // or writes the pixels in between.
+  bool PlanClear(int x0, int y0, int x1, int y1, bool colour, uint32_t argb, bool depth, uint16_t z,
+                 ClearFill& fill);
+  // The second half: all of the fill, shared between the bands as Clear does,
+  // or only its rows in [from, to) on the calling thread.
+  void Fill(const ClearFill& fill, BandWorkers& workers);
+  void FillRows(const ClearFill& fill, int from, int to);
   // Drawing wrote colour and depth somewhere in [x0, x1) x [y0, y1).
   void Drawn(int x0, int y0, int x1, int y1);
   // The colour buffer was written by something other than a clear or a draw
