@@ -35,6 +35,32 @@ inline D3DPRESENT_PARAMETERS WindowedParams(UINT w, UINT h, BOOL depth = TRUE) {
   return p;
 }
 
+// A w x h popup window of its own class (registered on first use) for a
+// device to present into; null if it cannot be made.
+inline HWND PopupWindow(const char* className, UINT w, UINT h) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = className;
+  RegisterClassExA(&wc);
+  return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, static_cast<int>(w), static_cast<int>(h), nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+// A directional light of colour (0.9, 0.7, 0.5) along direction, enabled as
+// light 0, and a white material of the given alpha.
+inline void WarmLightAndWhiteMaterial(IDirect3DDevice8* device, D3DVECTOR direction, float alpha) {
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {0.9f, 0.7f, 0.5f, 0.0f};
+  light.Direction = direction;
+  device->SetLight(0, &light);
+  device->LightEnable(0, TRUE);
+  D3DMATERIAL8 material{};
+  material.Diffuse = {1.0f, 1.0f, 1.0f, alpha};
+  device->SetMaterial(&material);
+}
+
 // A reference device of w x h made with VOK_D3D8_THREADS set to threads
 // (the variable is unset again after), presenting into window if given, or
 // null.

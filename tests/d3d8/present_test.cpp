@@ -113,12 +113,7 @@ class PresentToWindowTest : public ::testing::Test {
   static constexpr UINT kSide = 32;
 
   void SetUp() override {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "present test";
-    RegisterClassExA(&wc);
-    window = CreateWindowExA(0, "present test", "", WS_POPUP, 0, 0, kSide, kSide, nullptr, nullptr, nullptr, nullptr);
+    window = PopupWindow("present test", kSide, kSide);
     ASSERT_NE(window, nullptr);
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);

@@ -244,15 +244,7 @@ TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
     proj._34 = 1.0f;
     proj._43 = -0.1f * 10.0f / 9.9f;
     device->SetTransform(D3DTS_PROJECTION, &proj);
-    D3DLIGHT8 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {0.9f, 0.7f, 0.5f, 0.0f};
-    light.Direction = {0.2f, -1.0f, 0.4f};
-    device->SetLight(0, &light);
-    device->LightEnable(0, TRUE);
-    D3DMATERIAL8 material{};
-    material.Diffuse = {1.0f, 1.0f, 1.0f, 0.7f};
-    device->SetMaterial(&material);
+    WarmLightAndWhiteMaterial(device, {0.2f, -1.0f, 0.4f}, 0.7f);
     device->SetVertexShader(0x112);
     device->BeginScene();
     EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(grid.size()),
@@ -323,12 +315,7 @@ ManyDraws RenderManyDraws(const char* threads, bool waitingClears) {
   ManyDraws result;
   HWND window = nullptr;
   if (waitingClears) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "many draws";
-    RegisterClassExA(&wc);
-    window = CreateWindowExA(0, "many draws", "", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
+    window = PopupWindow("many draws", kW, kH);
     EXPECT_NE(window, nullptr);
   }
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -476,15 +463,7 @@ TEST(RasterThreadsTest, WaitingDrawsSeeTheirVertexBuffersAsTheyWereAtTheDraw) {
     std::memcpy(p, indices.data(), indices.size() * 2);
     ib->Unlock();
     IDirect3DVertexBuffer8* kept = makeBuffer(grid(0.0f));
-    D3DLIGHT8 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {0.9f, 0.7f, 0.5f, 0.0f};
-    light.Direction = {0.3f, -0.2f, 1.0f};
-    device->SetLight(0, &light);
-    device->LightEnable(0, TRUE);
-    D3DMATERIAL8 material{};
-    material.Diffuse = {1.0f, 1.0f, 1.0f, 0.5f};
-    device->SetMaterial(&material);
+    WarmLightAndWhiteMaterial(device, {0.3f, -0.2f, 1.0f}, 0.5f);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetVertexShader(0x112);
