@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,18 +93,23 @@ TEST(BandWorkersTest, EveryBandRunsOnceWhateverTheThreads) {
 }
 
 TEST(BandWorkersTest, EveryItemRunsOnceWhateverTheBands) {
+  // helpers: how many sleeping workers the job may wake (all, none, one).
+  constexpr int kAll = BandWorkers::kMaxItems;
   const struct {
-    int bands, threads, count, expect;
-  } cases[] = {{1, 1, 40, 40}, {2, 2, 1, 1}, {2, 2, 3, 3}, {2, 2, 1000, 1000}, {3, 3, 70000, 65535}, {8, 3, 0, 1}};
+    int bands, threads, count, expect, helpers;
+  } cases[] = {{1, 1, 40, 40, kAll},      {2, 2, 1, 1, kAll},           {2, 2, 3, 3, kAll}, {2, 2, 1000, 1000, kAll},
+               {3, 3, 70000, 65535, kAll}, {8, 3, 0, 1, kAll},          {3, 3, 500, 500, 0}, {8, 8, 500, 500, 1}};
   for (const auto& c : cases) {
     BandWorkers workers(c.bands, c.threads);
     for (int round = 0; round < 20; ++round) {
       std::vector<std::atomic<int>> runs(static_cast<size_t>(c.expect));
       std::atomic<int> wrongCount{0};
+      // Now and then the workers are asleep when the job comes.
+      if (round % 4 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
       workers.RunItems(c.count, [&](int item, int n) {
         runs[static_cast<size_t>(item)].fetch_add(1);
         if (n != c.expect) wrongCount.fetch_add(1);
-      });
+      }, c.helpers);
       EXPECT_EQ(wrongCount.load(), 0);
       for (int i = 0; i < c.expect; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << c.count << " item " << i;
     }

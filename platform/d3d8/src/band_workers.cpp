@@ -78,7 +78,7 @@ void BandWorkers::TakeBands(uint32_t generation, bool fromFront) {
   }
 }
 
-void BandWorkers::RunJob(int count, const void* job, Call call) {
+void BandWorkers::RunJob(int count, const void* job, Call call, int helpers) {
   if (threads_.empty() || count == 1) {
     for (int b = 0; b < count; ++b) call(job, b, count);
     return;
@@ -92,7 +92,7 @@ void BandWorkers::RunJob(int count, const void* job, Call call) {
     std::lock_guard<std::mutex> lock(mutex_);
     work_.store(uint64_t{generation} << 32 | static_cast<uint64_t>(count), std::memory_order_release);
     // Wake no more sleepers than there are bands for the others to take.
-    const int wake = std::min(sleepers_, count - 1);
+    const int wake = std::min({sleepers_, count - 1, std::max(helpers, 0)});
     if (wake == sleepers_) {
       start_.notify_all();
     } else {

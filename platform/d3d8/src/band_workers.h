@@ -36,7 +36,7 @@ class BandWorkers {
   template <typename Job>
   void Run(int count, const Job& job) {
     RunJob(std::clamp(count, 1, bands_), &job,
-           [](const void* j, int band, int n) { (*static_cast<const Job*>(j))(band, n); });
+           [](const void* j, int band, int n) { (*static_cast<const Job*>(j))(band, n); }, kMaxItems);
   }
   // Run over every band.
   template <typename Job>
@@ -49,11 +49,13 @@ class BandWorkers {
   // begun whenever it is free, so a thread that is held up (its core busy
   // with another process) leaves its share to the others; items are best
   // many and small. The caller takes them from the first, the workers from
-  // the last.
+  // the last. At most helpers sleeping workers are woken for the job (those
+  // already awake take items too): many small items may be worth fewer
+  // threads than there are items.
   template <typename Job>
-  void RunItems(int count, const Job& job) {
+  void RunItems(int count, const Job& job, int helpers = kMaxItems) {
     RunJob(std::clamp(count, 1, kMaxItems), &job,
-           [](const void* j, int item, int n) { (*static_cast<const Job*>(j))(item, n); });
+           [](const void* j, int item, int n) { (*static_cast<const Job*>(j))(item, n); }, helpers);
   }
   static constexpr int kMaxItems = 0xFFFF;
 
@@ -71,8 +73,9 @@ class BandWorkers {
 
  private:
   using Call = void (*)(const void* job, int band, int count);
-  // Runs count (1..kMaxItems) pieces of the job.
-  void RunJob(int count, const void* job, Call call);
+  // Runs count (1..kMaxItems) pieces of the job, waking at most helpers
+  // sleeping workers.
+  void RunJob(int count, const void* job, Call call, int helpers);
   void Loop();
   // Claims and runs bands of the given generation until none is left,
   // from the front of those left or from the back.

@@ -595,7 +595,8 @@ void Device::RasterizeQueued() {
     x1 = std::max(x1, out.x1), y1 = std::max(y1, out.y1);
   }
   if (x0 <= x1) frame_.Drawn(x0, y0, x1 + 1, y1 + 1);
-  if (!several || workers_.BandsFor(area, 65536) == 1) {
+  const int drawBands = several ? workers_.BandsFor(area, 65536) : 1;
+  if (drawBands == 1) {
     FillWaitingClears();
     for (size_t c = 0; c < outputs; ++c) {
       const std::vector<Triangle>& tris = setupOutputs_[c].triangles;
@@ -617,6 +618,12 @@ void Device::RasterizeQueued() {
         busy = setupOutputs_[c].binStart[static_cast<size_t>(b) + 1] > setupOutputs_[c].binStart[static_cast<size_t>(b)];
       if (busy) busyBins_.push_back(static_cast<uint32_t>(b));
     }
+    // As many threads as the triangles' area and the clears are worth wake
+    // for the bins: a small frame (the viewer's) keeps the other workers
+    // asleep.
+    uint64_t cleared = 0;
+    for (const FrameBuffer::ClearFill& fill : waitingClears_) cleared += fill.Pixels();
+    const int helpers = std::max(drawBands, workers_.BandsFor(cleared, 262144)) - 1;
     if (!busyBins_.empty()) workers_.RunItems(static_cast<int>(busyBins_.size()), [&](int item, int) {
       const uint32_t b = busyBins_[static_cast<size_t>(item)];
       // The bin's rows of the clears first, then its triangles.
@@ -630,7 +637,7 @@ void Device::RasterizeQueued() {
           RasterizeBand(out.triangles.data(), out.binned.data() + begin, end - begin, pixelStates_.data(), rt,
                         static_cast<int>(b), binCount, kBinShift);
       }
-    });
+    }, helpers);
     waitingClears_.clear();
   }
   setupOutputs_[0].triangles.clear();

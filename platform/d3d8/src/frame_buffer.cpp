@@ -174,12 +174,13 @@ void FrameBuffer::Fill(const ClearFill& fill, BandWorkers& workers) {
   // Filling memory is fast: the viewer's clears of a window or so stay on
   // the calling thread. Larger ones are cut into pieces of 65536 pixels that
   // free threads take, so that a thread held up leaves its share to others.
-  const int span = std::max(fill.colour ? fill.c[2] - fill.c[0] : 0, fill.depth ? fill.d[2] - fill.d[0] : 0);
-  const uint64_t pixels = static_cast<uint64_t>(rows) * static_cast<uint64_t>(span);
-  if (workers.BandsFor(pixels, 262144) == 1) {
+  const uint64_t pixels = fill.Pixels();
+  const int bands = workers.BandsFor(pixels, 262144);
+  if (bands == 1) {
     job(0, 1);
   } else {
-    workers.RunItems(static_cast<int>(std::min<uint64_t>(pixels / 65536, static_cast<uint64_t>(rows))), job);
+    workers.RunItems(static_cast<int>(std::min<uint64_t>(pixels / 65536, static_cast<uint64_t>(rows))), job,
+                     bands - 1);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,11 @@ class FrameBuffer {
     uint16_t z = 0;
     int c[4] = {0, 0, 0, 0}, d[4] = {0, 0, 0, 0};
     int top = 0, bottom = 0;
+    // Its rows times the wider of its colour and depth spans.
+    uint64_t Pixels() const {
+      const int span = std::max(colour ? c[2] - c[0] : 0, depth ? d[2] - d[0] : 0);
+      return static_cast<uint64_t>(bottom - top) * static_cast<uint64_t>(span);
+    }
   };
   // The first half of Clear: what it must fill, with what the buffers are
   // known to hold and the change box brought up to after it. False when it
