@@ -29,6 +29,23 @@ IDirect3DDevice8* BlendingDeviceWithThreads(IDirect3D8* d3d, const char* threads
   return device;
 }
 
+// The back buffer's words after draw(device) on a blending device of w x h
+// with that many threads; none when the device cannot be made.
+template <typename Draw>
+std::vector<uint32_t> RenderBlending(const char* threads, UINT w, UINT h, const Draw& draw) {
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, w, h);
+  EXPECT_NE(device, nullptr);
+  std::vector<uint32_t> out;
+  if (device) {
+    draw(device);
+    out = BackBufferWords(device);
+    device->Release();
+  }
+  d3d->Release();
+  return out;
+}
+
 }  // namespace
 
 TEST_F(RasterTest, AFiveByFiveQuadCoversTwentyFivePixels) {
@@ -203,73 +220,66 @@ TEST_F(RasterTest, VerticesBehindTheEyeAreClippedAway) {
 TEST(RasterThreadsTest, TheSamePixelsWithAnyNumberOfThreads) {
   constexpr UINT kW = 1024, kH = 520;  // 532 480 pixels: the whole clear is split too
   auto render = [](const char* threads) {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, kW, kH);
-    EXPECT_NE(device, nullptr);
-    if (!device) {
-      d3d->Release();
-      return std::vector<uint32_t>();
-    }
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
-    const D3DRECT rects[] = {{10, 7, 300, 233}, {40, 50, 41, 200}};
-    device->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050, 0.75f, 0);
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return seed >> 8;
-    };
+    return RenderBlending(threads, kW, kH, [](IDirect3DDevice8* device) {
+      device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+      const D3DRECT rects[] = {{10, 7, 300, 233}, {40, 50, 41, 200}};
+      device->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050, 0.75f, 0);
+      uint32_t seed = 12345;
+      auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+      };
 
-    // A lit grid of 48 x 24 quads, indexed, in perspective, tilted so that
-    // its near rows cross the near plane and its sides leave the screen.
-    std::vector<LitVertex> grid;
-    std::vector<WORD> indices;
-    constexpr int kCols = 48, kRows = 24;
-    for (int j = 0; j <= kRows; ++j)
-      for (int i = 0; i <= kCols; ++i) {
-        const float x = -3.0f + 6.0f * static_cast<float>(i) / kCols, z = -0.5f + 6.0f * static_cast<float>(j) / kRows;
-        const float y = -0.6f + 0.1f * static_cast<float>(next() % 5);
-        grid.push_back({x, y, z, 0.1f * static_cast<float>(next() % 7) - 0.3f, 1.0f, -0.2f, 0, 0});
-      }
-    for (int j = 0; j < kRows; ++j)
-      for (int i = 0; i < kCols; ++i) {
-        const WORD a = static_cast<WORD>(j * (kCols + 1) + i), b = static_cast<WORD>(a + kCols + 1);
-        indices.insert(indices.end(), {a, static_cast<WORD>(a + 1), b, b, static_cast<WORD>(a + 1),
-                                       static_cast<WORD>(b + 1)});
-      }
-    D3DMATRIX proj{};
-    proj._11 = 1.0f;
-    proj._22 = 1.3f;
-    proj._33 = 10.0f / 9.9f;
-    proj._34 = 1.0f;
-    proj._43 = -0.1f * 10.0f / 9.9f;
-    device->SetTransform(D3DTS_PROJECTION, &proj);
-    WarmLightAndWhiteMaterial(device, {0.2f, -1.0f, 0.4f}, 0.7f);
-    device->SetVertexShader(0x112);
-    device->BeginScene();
-    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(grid.size()),
-                                             static_cast<UINT>(indices.size() / 3), indices.data(), D3DFMT_INDEX16,
-                                             grid.data(), sizeof(LitVertex)),
-              D3D_OK);
+      // A lit grid of 48 x 24 quads, indexed, in perspective, tilted so that
+      // its near rows cross the near plane and its sides leave the screen.
+      std::vector<LitVertex> grid;
+      std::vector<WORD> indices;
+      constexpr int kCols = 48, kRows = 24;
+      for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i <= kCols; ++i) {
+          const float x = -3.0f + 6.0f * static_cast<float>(i) / kCols,
+                      z = -0.5f + 6.0f * static_cast<float>(j) / kRows;
+          const float y = -0.6f + 0.1f * static_cast<float>(next() % 5);
+          grid.push_back({x, y, z, 0.1f * static_cast<float>(next() % 7) - 0.3f, 1.0f, -0.2f, 0, 0});
+        }
+      for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kCols; ++i) {
+          const WORD a = static_cast<WORD>(j * (kCols + 1) + i), b = static_cast<WORD>(a + kCols + 1);
+          indices.insert(indices.end(),
+                         {a, static_cast<WORD>(a + 1), b, b, static_cast<WORD>(a + 1), static_cast<WORD>(b + 1)});
+        }
+      D3DMATRIX proj{};
+      proj._11 = 1.0f;
+      proj._22 = 1.3f;
+      proj._33 = 10.0f / 9.9f;
+      proj._34 = 1.0f;
+      proj._43 = -0.1f * 10.0f / 9.9f;
+      device->SetTransform(D3DTS_PROJECTION, &proj);
+      WarmLightAndWhiteMaterial(device, {0.2f, -1.0f, 0.4f}, 0.7f);
+      device->SetVertexShader(0x112);
+      device->BeginScene();
+      EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(grid.size()),
+                                               static_cast<UINT>(indices.size() / 3), indices.data(), D3DFMT_INDEX16,
+                                               grid.data(), sizeof(LitVertex)),
+                D3D_OK);
 
-    // Then 400 blended screen-space triangles over it.
-    device->SetVertexShader(kScreenFvf);
-    std::vector<ScreenVertex> v;
-    for (int t = 0; t < 400; ++t) {
-      // Within 40 pixels of a centre anywhere on (or a little off) the screen.
-      const float cx = static_cast<float>(next() % (kW * 10 + 400)) / 10.0f - 20.0f;
-      const float cy = static_cast<float>(next() % (kH * 10 + 400)) / 10.0f - 20.0f;
-      for (int k = 0; k < 3; ++k)
-        v.push_back({cx + static_cast<float>(next() % 800) / 10.0f - 40.0f, cy + static_cast<float>(next() % 800) / 10.0f - 40.0f,
-                     static_cast<float>(next() % 1000) / 1000.0f, 1.0f / (1.0f + static_cast<float>(next() % 4)),
-                     next() | 0x40000000u, 0, 0});
-    }
-    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400, v.data(), sizeof(ScreenVertex)), D3D_OK);
-    device->EndScene();
-    std::vector<uint32_t> out = BackBufferWords(device);
-    device->Release();
-    d3d->Release();
-    return out;
+      // Then 400 blended screen-space triangles over it.
+      device->SetVertexShader(kScreenFvf);
+      std::vector<ScreenVertex> v;
+      for (int t = 0; t < 400; ++t) {
+        // Within 40 pixels of a centre anywhere on (or a little off) the screen.
+        const float cx = static_cast<float>(next() % (kW * 10 + 400)) / 10.0f - 20.0f;
+        const float cy = static_cast<float>(next() % (kH * 10 + 400)) / 10.0f - 20.0f;
+        for (int k = 0; k < 3; ++k)
+          v.push_back({cx + static_cast<float>(next() % 800) / 10.0f - 40.0f,
+                       cy + static_cast<float>(next() % 800) / 10.0f - 40.0f,
+                       static_cast<float>(next() % 1000) / 1000.0f, 1.0f / (1.0f + static_cast<float>(next() % 4)),
+                       next() | 0x40000000u, 0, 0});
+      }
+      EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400, v.data(), sizeof(ScreenVertex)), D3D_OK);
+      device->EndScene();
+    });
   };
   const auto one = render("1");
   // The scene reaches every stage: the grid is lit, and both clears show.
@@ -420,83 +430,75 @@ TEST(RasterThreadsTest, WaitingDrawsSeeTheirVertexBuffersAsTheyWereAtTheDraw) {
   constexpr UINT kW = 320, kH = 240;
   constexpr int kCols = 48, kRows = 48;  // 4608 triangles a draw
   auto render = [](const char* threads) {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    IDirect3DDevice8* device = BlendingDeviceWithThreads(d3d, threads, kW, kH);
-    EXPECT_NE(device, nullptr);
-    if (!device) {
-      d3d->Release();
-      return std::vector<uint32_t>();
-    }
-    // A lit grid over [-1, 1]^2 with normals that vary across it.
-    auto grid = [](float lift) {
-      std::vector<LitVertex> v;
-      for (int j = 0; j <= kRows; ++j)
-        for (int i = 0; i <= kCols; ++i) {
-          const float x = -1.0f + 2.0f * static_cast<float>(i) / kCols, y = -1.0f + 2.0f * static_cast<float>(j) / kRows;
-          v.push_back({x, y + lift, 0.5f, x * 0.7f, y * 0.7f - lift, -1.0f, 0, 0});
+    return RenderBlending(threads, kW, kH, [](IDirect3DDevice8* device) {
+      // A lit grid over [-1, 1]^2 with normals that vary across it.
+      auto grid = [](float lift) {
+        std::vector<LitVertex> v;
+        for (int j = 0; j <= kRows; ++j)
+          for (int i = 0; i <= kCols; ++i) {
+            const float x = -1.0f + 2.0f * static_cast<float>(i) / kCols,
+                        y = -1.0f + 2.0f * static_cast<float>(j) / kRows;
+            v.push_back({x, y + lift, 0.5f, x * 0.7f, y * 0.7f - lift, -1.0f, 0, 0});
+          }
+        return v;
+      };
+      std::vector<WORD> indices;
+      for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kCols; ++i) {
+          const WORD a = static_cast<WORD>(j * (kCols + 1) + i), b = static_cast<WORD>(a + kCols + 1);
+          indices.insert(indices.end(),
+                         {a, b, static_cast<WORD>(a + 1), b, static_cast<WORD>(b + 1), static_cast<WORD>(a + 1)});
         }
-      return v;
-    };
-    std::vector<WORD> indices;
-    for (int j = 0; j < kRows; ++j)
-      for (int i = 0; i < kCols; ++i) {
-        const WORD a = static_cast<WORD>(j * (kCols + 1) + i), b = static_cast<WORD>(a + kCols + 1);
-        indices.insert(indices.end(), {a, b, static_cast<WORD>(a + 1), b, static_cast<WORD>(b + 1),
-                                       static_cast<WORD>(a + 1)});
-      }
-    const UINT vertexCount = (kCols + 1) * (kRows + 1), triangles = static_cast<UINT>(indices.size() / 3);
-    auto makeBuffer = [&](const std::vector<LitVertex>& v) {
-      IDirect3DVertexBuffer8* vb = nullptr;
-      EXPECT_EQ(device->CreateVertexBuffer(static_cast<UINT>(v.size() * sizeof(LitVertex)), 0, 0x112, D3DPOOL_MANAGED,
-                                           &vb),
-                D3D_OK);
+      const UINT vertexCount = (kCols + 1) * (kRows + 1), triangles = static_cast<UINT>(indices.size() / 3);
+      auto makeBuffer = [&](const std::vector<LitVertex>& v) {
+        IDirect3DVertexBuffer8* vb = nullptr;
+        EXPECT_EQ(
+            device->CreateVertexBuffer(static_cast<UINT>(v.size() * sizeof(LitVertex)), 0, 0x112, D3DPOOL_MANAGED, &vb),
+            D3D_OK);
+        BYTE* p = nullptr;
+        vb->Lock(0, 0, &p, 0);
+        std::memcpy(p, v.data(), v.size() * sizeof(LitVertex));
+        vb->Unlock();
+        return vb;
+      };
+      IDirect3DIndexBuffer8* ib = nullptr;
+      device->CreateIndexBuffer(static_cast<UINT>(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
       BYTE* p = nullptr;
-      vb->Lock(0, 0, &p, 0);
-      std::memcpy(p, v.data(), v.size() * sizeof(LitVertex));
-      vb->Unlock();
-      return vb;
-    };
-    IDirect3DIndexBuffer8* ib = nullptr;
-    device->CreateIndexBuffer(static_cast<UINT>(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
-    BYTE* p = nullptr;
-    ib->Lock(0, 0, &p, 0);
-    std::memcpy(p, indices.data(), indices.size() * 2);
-    ib->Unlock();
-    IDirect3DVertexBuffer8* kept = makeBuffer(grid(0.0f));
-    WarmLightAndWhiteMaterial(device, {0.3f, -0.2f, 1.0f}, 0.5f);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetVertexShader(0x112);
-    device->SetIndices(ib, 0);
-    // The first frame makes the device let the second one's draws wait.
-    for (int frame = 0; frame < 2; ++frame) {
-      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-      device->BeginScene();
-      device->SetStreamSource(0, kept, sizeof(LitVertex));
-      EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles), D3D_OK);
-      // Rewritten in place: the draw above keeps the old vertices.
-      const std::vector<LitVertex> lifted = grid(0.25f * static_cast<float>(frame + 1));
-      kept->Lock(0, 0, &p, 0);
-      std::memcpy(p, lifted.data(), lifted.size() * sizeof(LitVertex));
-      kept->Unlock();
-      EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles / 2), D3D_OK);
-      // Drawn, unbound and released before the queue is drawn.
-      IDirect3DVertexBuffer8* passing = makeBuffer(grid(-0.3f));
-      device->SetStreamSource(0, passing, sizeof(LitVertex));
-      EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles), D3D_OK);
-      device->SetStreamSource(0, kept, sizeof(LitVertex));
-      EXPECT_EQ(passing->Release(), 0u);
-      device->EndScene();
-      device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    std::vector<uint32_t> out = BackBufferWords(device);
-    device->SetStreamSource(0, nullptr, 0);
-    device->SetIndices(nullptr, 0);
-    kept->Release();
-    ib->Release();
-    device->Release();
-    d3d->Release();
-    return out;
+      ib->Lock(0, 0, &p, 0);
+      std::memcpy(p, indices.data(), indices.size() * 2);
+      ib->Unlock();
+      IDirect3DVertexBuffer8* kept = makeBuffer(grid(0.0f));
+      WarmLightAndWhiteMaterial(device, {0.3f, -0.2f, 1.0f}, 0.5f);
+      device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      device->SetRenderState(D3DRS_ZENABLE, FALSE);
+      device->SetVertexShader(0x112);
+      device->SetIndices(ib, 0);
+      // The first frame makes the device let the second one's draws wait.
+      for (int frame = 0; frame < 2; ++frame) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetStreamSource(0, kept, sizeof(LitVertex));
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles), D3D_OK);
+        // Rewritten in place: the draw above keeps the old vertices.
+        const std::vector<LitVertex> lifted = grid(0.25f * static_cast<float>(frame + 1));
+        kept->Lock(0, 0, &p, 0);
+        std::memcpy(p, lifted.data(), lifted.size() * sizeof(LitVertex));
+        kept->Unlock();
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles / 2), D3D_OK);
+        // Drawn, unbound and released before the queue is drawn.
+        IDirect3DVertexBuffer8* passing = makeBuffer(grid(-0.3f));
+        device->SetStreamSource(0, passing, sizeof(LitVertex));
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertexCount, 0, triangles), D3D_OK);
+        device->SetStreamSource(0, kept, sizeof(LitVertex));
+        EXPECT_EQ(passing->Release(), 0u);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+      }
+      device->SetStreamSource(0, nullptr, 0);
+      device->SetIndices(nullptr, 0);
+      kept->Release();
+      ib->Release();
+    });
   };
   const auto one = render("1");
   // All three draws show: rows the lifted grid alone covers, and rows of the
